@@ -1,0 +1,61 @@
+#pragma once
+
+#include <QByteArray>
+#include <QObject>
+#include <QString>
+
+#include <memory>
+
+// One open link to a peer, carrying binary messages. Everything above the WebSocket server and client sees only this
+// type, so the WebSocket library underneath can change without touching them. Lives on the UI thread.
+class PeerLink : public QObject {
+    Q_OBJECT
+public:
+    enum class Completion { Normal, Error };
+    Q_ENUM(Completion)
+
+    using QObject::QObject;
+
+    // Queues one binary message; it goes out in order after the ones queued before it.
+    virtual void sendBinaryMessage(const QByteArray &message) = 0;
+    // Bytes queued but not yet taken by the network; a sender waits for `bytesWritten` while this is large.
+    virtual qint64 bytesToWrite() const = 0;
+    // Starts the closing handshake; `completed` follows. Does nothing once completed.
+    virtual void close() = 0;
+    // The peer's IPv4 address as dotted text, "0.0.0.0" when unknown.
+    virtual QString peerAddress() const = 0;
+    // Text form for diagnostics.
+    virtual QString toString() const = 0;
+
+    bool isCompleted() const { return _completed; }
+
+Q_SIGNALS:
+    void binaryMessageReceived(const QByteArray &message);
+    // Not part of the transfer stream; receivers discard it.
+    void textMessageReceived(const QString &message);
+    void bytesWritten(qint64 bytes);
+    // Emitted once, when the link's stream has ended: Normal after a close from either side, Error otherwise.
+    void completed(PeerLink::Completion how);
+
+protected:
+    // Implementations call this exactly where the stream ends.
+    void finish(Completion how)
+    {
+        if (_completed)
+            return;
+        _completed = true;
+        Q_EMIT completed(how);
+    }
+
+private:
+    bool _completed = false;
+};
+
+// Links are shared by the route arguments, the screens and the transfer service; the last holder frees it on the
+// event loop, so it may let go from inside one of the link's own signals.
+using PeerLinkPtr = std::shared_ptr<PeerLink>;
+
+inline PeerLinkPtr adoptLink(PeerLink *link)
+{
+    return PeerLinkPtr(link, [](PeerLink *l) { l->deleteLater(); });
+}

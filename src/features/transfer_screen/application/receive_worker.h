@@ -1,0 +1,33 @@
+#pragma once
+
+#include <QByteArray>
+#include <QObject>
+#include <QString>
+
+#include <memory>
+
+class QThread;
+
+// The UI-thread handle of one link's receive worker: a named thread of its own that cuts the link's byte stream into
+// frames, writes file bodies into the temporary directory and reports texts and completed files, in stream order.
+// Messages fed before the thread is up are kept in order and reach this worker only.
+class ReceiveWorker : public QObject {
+    Q_OBJECT
+public:
+    // `temporaryDirectory` is where received files go; an empty path makes the first file frame fail the worker.
+    explicit ReceiveWorker(const QString &temporaryDirectory, QObject *parent = nullptr);
+    ~ReceiveWorker() override;
+
+    // Hands one binary message of the link to the worker.
+    void feed(const QByteArray &message);
+    // Stops the worker at its next waiting point. A file in progress is abandoned without a report, and no report of
+    // any kind is emitted after this returns.
+    void stop();
+
+Q_SIGNALS:
+    // The worker is running and takes input (its first message).
+    void ready();
+    void textReceived(const QString &text);
+    // `name` is the file's name as the peer sent it (last path component); `path` is where its bytes are.
+    void fileReceived(const QString &name, const QString &path);
+};
