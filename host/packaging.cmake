@@ -8,7 +8,10 @@ set_target_properties(tavrin PROPERTIES INSTALL_RPATH "$ORIGIN/../${tavrin_priva
 install(TARGETS tavrin RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 install(TARGETS App LIBRARY DESTINATION ${tavrin_private_libdir})
 install(FILES tavrin.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
-install(FILES icons/tavrin.png DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/256x256/apps)
+foreach(size IN LISTS tavrin_icon_sizes)
+    install(FILES icons/tavrin-${size}.png DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/${size}x${size}/apps
+            RENAME tavrin.png)
+endforeach()
 
 set(CPACK_PACKAGE_NAME tavrin)
 set(CPACK_PACKAGE_VENDOR Tavrin)
