@@ -3,7 +3,9 @@
 #include <QFile>
 #include <QSysInfo>
 
-LinuxDeviceInformation::LinuxDeviceInformation(QString dmiDirectory) : _dmiDirectory(std::move(dmiDirectory)) { }
+LinuxDeviceInformation::LinuxDeviceInformation(QString dmiDirectory)
+    : _dmiDirectory(std::move(dmiDirectory))
+{ }
 
 std::optional<QString> LinuxDeviceInformation::modelIdentifier() const
 {

@@ -22,16 +22,15 @@ bool isWireless(const QString &interfaceName)
 LinuxNetwork::InterfaceFacts factsOf(const QNetworkInterface &interface)
 {
     const QList<QNetworkAddressEntry> entries = interface.addressEntries();
-    const auto ipv4 = std::find_if(entries.begin(), entries.end(), [](const QNetworkAddressEntry &entry) {
-        return entry.ip().protocol() == QAbstractSocket::IPv4Protocol;
-    });
+    const auto ipv4 = std::find_if(entries.begin(), entries.end(),
+        [](const QNetworkAddressEntry &entry) { return entry.ip().protocol() == QAbstractSocket::IPv4Protocol; });
     const bool hasIPv4 = ipv4 != entries.end();
     const auto flags = interface.flags();
     return { .name = interface.name(),
-             .wireless = isWireless(interface.name()),
-             .up = flags.testFlag(QNetworkInterface::IsUp) && flags.testFlag(QNetworkInterface::IsRunning),
-             .ipv4 = hasIPv4 ? ipv4->ip().toString() : QString(),
-             .netmask = hasIPv4 ? ipv4->netmask().toString() : QString() };
+        .wireless = isWireless(interface.name()),
+        .up = flags.testFlag(QNetworkInterface::IsUp) && flags.testFlag(QNetworkInterface::IsRunning),
+        .ipv4 = hasIPv4 ? ipv4->ip().toString() : QString(),
+        .netmask = hasIPv4 ? ipv4->netmask().toString() : QString() };
 }
 
 bool usable(const LinuxNetwork::InterfaceFacts &facts)
@@ -65,16 +64,15 @@ std::optional<QString> LinuxNetwork::defaultRouteInterface(QStringView routeTabl
     return best;
 }
 
-std::optional<LinuxNetwork::InterfaceFacts>
-LinuxNetwork::chooseInterface(const QList<InterfaceFacts> &interfaces, const std::optional<QString> &defaultRoute)
+std::optional<LinuxNetwork::InterfaceFacts> LinuxNetwork::chooseInterface(
+    const QList<InterfaceFacts> &interfaces, const std::optional<QString> &defaultRoute)
 {
     const auto wireless = std::find_if(interfaces.begin(), interfaces.end(),
-                                       [](const InterfaceFacts &facts) { return facts.wireless && usable(facts); });
+        [](const InterfaceFacts &facts) { return facts.wireless && usable(facts); });
     if (wireless != interfaces.end())
         return *wireless;
-    const auto routed = std::find_if(interfaces.begin(), interfaces.end(), [&](const InterfaceFacts &facts) {
-        return defaultRoute && facts.name == *defaultRoute && usable(facts);
-    });
+    const auto routed = std::find_if(interfaces.begin(), interfaces.end(),
+        [&](const InterfaceFacts &facts) { return defaultRoute && facts.name == *defaultRoute && usable(facts); });
     if (routed != interfaces.end())
         return *routed;
     return std::nullopt;

@@ -25,8 +25,8 @@ std::optional<QString> defaultRouteInterface(QStringView routeTable);
 
 // The first wireless interface that is up with an IPv4 address; failing that, the default route's interface when it
 // is up with one (a desktop on a cable has no Wi-Fi but the same role); otherwise nothing.
-std::optional<InterfaceFacts> chooseInterface(const QList<InterfaceFacts> &interfaces,
-                                              const std::optional<QString> &defaultRouteInterface);
+std::optional<InterfaceFacts> chooseInterface(
+    const QList<InterfaceFacts> &interfaces, const std::optional<QString> &defaultRouteInterface);
 
 } // namespace LinuxNetwork
 

@@ -86,9 +86,9 @@ std::optional<DeviceInfo> decodeBeacon(QByteArrayView payload, const QString &so
         return std::nullopt;
 
     return DeviceInfo({ .roomCode = textOf(room),
-                        .ip = sourceAddress,
-                        .name = textOf(name),
-                        .tcpPort = *port,
-                        .lastSeen = receivedAt,
-                        .deviceType = textOf(type) });
+        .ip = sourceAddress,
+        .name = textOf(name),
+        .tcpPort = *port,
+        .lastSeen = receivedAt,
+        .deviceType = textOf(type) });
 }

@@ -49,13 +49,14 @@ std::unique_ptr<QTimer> startedTimer(std::function<void()> onTick)
 
 DiscoveryServiceUdp::DiscoveryServiceUdp(NetworkInfo &network, DeviceInformation &device, Clock clock)
     : DiscoveryServiceUdp(network, device, std::move(clock), Ports {})
-{
-}
+{ }
 
 DiscoveryServiceUdp::DiscoveryServiceUdp(NetworkInfo &network, DeviceInformation &device, Clock clock, Ports ports)
-    : _network(network), _device(device), _clock(std::move(clock)), _ports(ports)
-{
-}
+    : _network(network)
+    , _device(device)
+    , _clock(std::move(clock))
+    , _ports(ports)
+{ }
 
 DiscoveryServiceUdp::~DiscoveryServiceUdp() = default;
 

@@ -16,7 +16,9 @@ namespace {
 // Closes the descriptor unless ownership passed to a QUdpSocket.
 class OwnedDescriptor {
 public:
-    explicit OwnedDescriptor(int fd) : _fd(fd) { }
+    explicit OwnedDescriptor(int fd)
+        : _fd(fd)
+    { }
     OwnedDescriptor(const OwnedDescriptor &) = delete;
     OwnedDescriptor &operator=(const OwnedDescriptor &) = delete;
     ~OwnedDescriptor()
