@@ -2,7 +2,9 @@
 #include "main_window.h"
 
 #include "platform/desktop_services.h"
+#include "platform/device_information.h"
 #include "platform/file_dialogs.h"
+#include "platform/network_info.h"
 #include "platform/path_provider.h"
 #include "platform/preference_store.h"
 
@@ -88,13 +90,16 @@ private Q_SLOTS:
     {
         bool registeredAtStart = false;
         MainWindow window(_services, [this, &registeredAtStart](QQuickWidget &) {
-            registeredAtStart = _services.isRegistered<FilePicker>() && _services.isRegistered<FileSelector>()
+            registeredAtStart = _services.isRegistered<DeviceInformation>() && _services.isRegistered<NetworkInfo>()
+                && _services.isRegistered<FilePicker>() && _services.isRegistered<FileSelector>()
                 && _services.isRegistered<PathProvider>() && _services.isRegistered<PreferenceStore>()
                 && _services.isRegistered<Clipboard>() && _services.isRegistered<FileOpener>();
         });
         QVERIFY(registeredAtStart);
         QVERIFY(_services.get<PathProvider>().temporaryDirectory());
         QVERIFY(!_services.get<PreferenceStore>().value(u"no such key"_s));
+        QVERIFY(!_services.get<DeviceInformation>().localHostName().isEmpty());
+        _services.get<NetworkInfo>().wifiIPv4Address();
         _services.get<FilePicker>();
         _services.get<FileSelector>();
         _services.get<Clipboard>();

@@ -1,6 +1,8 @@
 #include "native_plugins.h"
 
+#include "platform/device_information.h"
 #include "platform/file_dialogs.h"
+#include "platform/network_info.h"
 #include "platform/path_provider.h"
 #include "platform/preference_store.h"
 
@@ -48,8 +50,10 @@ private Q_SLOTS:
         RegisterGeneratedPlugins(registry);
         QCOMPARE(registry.keys,
             QStringList({
+                u"LinuxDeviceInformation"_s,
                 u"QtFilePicker"_s,
                 u"QtFileSelector"_s,
+                u"LinuxNetworkInfo"_s,
                 u"StandardPathProvider"_s,
                 u"SettingsPreferenceStore"_s,
             }));
@@ -59,8 +63,10 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("key");
         QTest::addColumn<RegisteredCheck>("registered");
+        QTest::newRow("device information") << u"LinuxDeviceInformation"_s << registers<DeviceInformation>();
         QTest::newRow("file picker") << u"QtFilePicker"_s << registers<FilePicker>();
         QTest::newRow("save dialog") << u"QtFileSelector"_s << registers<FileSelector>();
+        QTest::newRow("network information") << u"LinuxNetworkInfo"_s << registers<NetworkInfo>();
         QTest::newRow("directories") << u"StandardPathProvider"_s << registers<PathProvider>();
         QTest::newRow("preferences") << u"SettingsPreferenceStore"_s << registers<PreferenceStore>();
     }
