@@ -4,6 +4,7 @@
 #include "support/transfer_stream_bytes.h"
 
 #include <QCryptographicHash>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QRandomGenerator>
@@ -312,7 +313,8 @@ private Q_SLOTS:
         QCOMPARE(numberedFileName(name, number), numbered);
     }
 
-    // After stop() returns nothing is reported, even for frames the worker had already taken in.
+    // After stop() returns nothing is reported, not even what the worker sent before the stop but this thread has
+    // not yet delivered.
     void stopReportsNothingMore()
     {
         const ReceiveDirectory directory;
@@ -320,6 +322,12 @@ private Q_SLOTS:
         ReportLog log(worker);
 
         feedAll(worker, { textFrame(u"a"_s), fileFrame(u"a.txt"_s, "abc"), textFrame(u"b"_s) });
+        // Waits without running the event loop, so the report of "a" stays queued here.
+        const QString fileOfFrameTwo = directory.path() + u"/a.txt"_s;
+        const QDeadlineTimer deadline(5000);
+        while (!QFile::exists(fileOfFrameTwo) && !deadline.hasExpired())
+            QThread::msleep(1);
+        QVERIFY(QFile::exists(fileOfFrameTwo));
         worker.stop();
         worker.feed(textFrame(u"c"_s));
 
