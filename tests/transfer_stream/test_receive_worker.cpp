@@ -7,6 +7,7 @@
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QRandomGenerator>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -70,6 +71,7 @@ public:
         connect(&worker, &ReceiveWorker::textReceived, this,
             [this](const QString &text) { lines.append("text:"_L1 + text); });
         connect(&worker, &ReceiveWorker::fileReceived, this, [this](const QString &name, const QString &path) {
+            noteThread();
             directories.append(QFileInfo(path).absolutePath());
             lines.append(
                 u"file:%1:%2:%3"_s.arg(name, QFileInfo(path).fileName(), QString::fromLatin1(fileSha256(path))));
@@ -78,6 +80,10 @@ public:
 
     QStringList lines;
     QStringList directories;
+    bool allOnThisThread = true;
+
+private:
+    void noteThread() { allOnThisThread = allOnThisThread && QThread::currentThread() == thread(); }
 };
 
 QString fileLine(const QString &name, const QString &storedName, const QByteArray &body)
@@ -191,6 +197,7 @@ private Q_SLOTS:
         QTRY_COMPARE_WITH_TIMEOUT(log.lines.size(), expected.size(), 20000);
         QCOMPARE(log.lines, expected);
         QCOMPARE(ready.count(), 1);
+        QVERIFY(log.allOnThisThread);
         QCOMPARE(log.directories, QStringList(3, QFileInfo(directory.path()).absoluteFilePath()));
         QTRY_COMPARE(worker.backlogBytes(), 0);
     }

@@ -1,5 +1,7 @@
 #include "features/transfer_screen/application/received_file.h"
 
+#include <QDir>
+
 #include <cerrno>
 #include <fcntl.h>
 #include <unistd.h>
@@ -21,7 +23,7 @@ std::unique_ptr<ReceivedFile> ReceivedFile::create(const QString &directory, con
     // O_EXCL fails on any existing entry, a symbolic link included, so a name planted by someone else is never
     // written through. The loop ends: every taken name is an existing entry of the directory.
     for (int number = 0;; ++number) {
-        const QString path = directory + u'/' + numberedFileName(name, number);
+        const QString path = QDir(directory).filePath(numberedFileName(name, number));
         const int fd
             = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
         if (fd < 0 && errno == EEXIST)
