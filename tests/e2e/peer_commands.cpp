@@ -4,9 +4,11 @@
 #include "shown_items.h"
 
 #include <QAbstractItemModel>
+#include <QClipboard>
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QElapsedTimer>
+#include <QGuiApplication>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QKeySequence>
@@ -82,6 +84,7 @@ PeerCommands::PeerCommands(QQuickWidget &view, ScriptedDialogAnswers &dialogs)
         { u"wait-gone"_s, [this](const QString &arguments, const Reply &reply) { _waitFor(arguments, false, reply); } },
         { u"click"_s, [this](const QString &arguments, const Reply &reply) { _click(arguments, reply); } },
         { u"type"_s, [this](const QString &arguments, const Reply &reply) { _type(arguments, reply); } },
+        { u"paste"_s, [this](const QString &arguments, const Reply &reply) { _paste(arguments, reply); } },
         { u"key"_s, [this](const QString &arguments, const Reply &reply) { _key(arguments, reply); } },
         { u"texts"_s,
             [this](const QString &, const Reply &reply) {
@@ -202,17 +205,8 @@ void PeerCommands::_click(const QString &target, const Reply &reply)
 void PeerCommands::_type(const QString &arguments, const Reply &reply)
 {
     const auto [path, text] = splitFirstWord(arguments);
-    QQuickItem *item = ShownItems::byPath(_root(), path);
-    if (!item) {
-        reply(failure(u"nothing seen is named "_s + path));
+    if (!_focus(path, reply))
         return;
-    }
-    if (!item->hasActiveFocus())
-        _clickAt(item);
-    if (!item->hasActiveFocus()) {
-        reply(failure(path + u" does not take the keyboard focus when clicked"_s));
-        return;
-    }
     for (qsizetype i = 0; i < text.size();) {
         // One key event per character; a character outside the BMP is a surrogate pair in one event.
         const qsizetype length = text.at(i).isHighSurrogate() && i + 1 < text.size() ? 2 : 1;
@@ -220,6 +214,32 @@ void PeerCommands::_type(const QString &arguments, const Reply &reply)
         i += length;
     }
     reply(ok());
+}
+
+void PeerCommands::_paste(const QString &arguments, const Reply &reply)
+{
+    const auto [path, text] = splitFirstWord(arguments);
+    if (!_focus(path, reply))
+        return;
+    QGuiApplication::clipboard()->setText(text);
+    QTest::keyClick(&_view, Qt::Key_V, Qt::ControlModifier);
+    reply(ok());
+}
+
+bool PeerCommands::_focus(const QString &path, const Reply &reply)
+{
+    QQuickItem *item = ShownItems::byPath(_root(), path);
+    if (!item) {
+        reply(failure(u"nothing seen is named "_s + path));
+        return false;
+    }
+    if (!item->hasActiveFocus())
+        _clickAt(item);
+    if (!item->hasActiveFocus()) {
+        reply(failure(path + u" does not take the keyboard focus when clicked"_s));
+        return false;
+    }
+    return true;
 }
 
 void PeerCommands::_key(const QString &arguments, const Reply &reply)

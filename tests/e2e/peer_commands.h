@@ -20,6 +20,7 @@ class ScriptedDialogAnswers;
 //   wait-gone TEXT TIMEOUT_MS     until no seen item's text contains TEXT
 //   click NAME_OR_TEXT            a click at the centre of the item: objectName path first, then exact text
 //   type PATH TEXT                clicks the item unless it has focus, then one key event per character
+//   paste PATH TEXT               clicks the item unless it has focus, puts TEXT on the clipboard and presses Ctrl+V
 //   key KEY                       a key by its QKeySequence name (Return, Escape, Alt+Left, ...)
 //   texts                         every seen text
 //   get PATH PROPERTY             a property of the item
@@ -45,6 +46,8 @@ private:
     void _waitFor(const QString &arguments, bool present, const Reply &reply);
     void _click(const QString &target, const Reply &reply);
     void _type(const QString &arguments, const Reply &reply);
+    void _paste(const QString &arguments, const Reply &reply);
+    bool _focus(const QString &path, const Reply &reply);
     void _key(const QString &arguments, const Reply &reply);
     void _get(const QString &arguments, const Reply &reply);
     void _rows(const QString &arguments, const Reply &reply);

@@ -5,6 +5,12 @@
 
 namespace {
 
+// The item's own rectangle in the scene. Not boundingRect(): for text items that is only the painted text.
+QRectF sceneRect(const QQuickItem *item)
+{
+    return item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
+}
+
 QString textOf(const QQuickItem *item)
 {
     const QVariant text = item->property("text");
@@ -27,12 +33,12 @@ QRectF ShownItems::visibleRect(const QQuickItem *item)
     if (!item->isVisible() || !item->window())
         return {};
     const QQuickWindow *window = item->window();
-    QRectF rect = item->mapRectToScene(item->boundingRect()) & QRectF(QPointF(0, 0), window->size());
+    QRectF rect = sceneRect(item) & QRectF(QPointF(0, 0), window->size());
     for (const QQuickItem *ancestor = item; ancestor; ancestor = ancestor->parentItem()) {
         if (ancestor->opacity() <= 0)
             return {};
         if (ancestor != item && ancestor->clip())
-            rect &= ancestor->mapRectToScene(ancestor->boundingRect());
+            rect &= sceneRect(ancestor);
     }
     return rect.isEmpty() ? QRectF() : rect;
 }

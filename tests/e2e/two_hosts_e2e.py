@@ -1,0 +1,512 @@
+#!/usr/bin/env python3
+"""End to end between test hosts: two copies of the real application (tavrin_e2e_peer) on hosts alpha and beta, each
+with its own X display, avahi-daemon, home and temporary directory, plus a third host gamma that only publishes a
+DNS-SD service. Drives both through their screens and checks what each shows.
+
+Runs inside ./scripts/isolated.sh (ctest is started there): the hosts are network namespaces joined by a bridge with
+addresses in 198.51.100.0/24, so nothing reaches a real network."""
+
+import argparse
+import hashlib
+import os
+import queue
+import random
+import shutil
+import signal
+import struct
+import subprocess
+import sys
+import tempfile
+import threading
+import time
+import zlib
+import json
+
+ROOT = os.path.realpath(os.path.join(os.path.dirname(__file__), "..", ".."))
+VIRTUAL_HOSTS = os.path.join(ROOT, "scripts", "lib", "virtual_hosts.sh")
+ALPHA, BETA, GAMMA = ("alpha", "198.51.100.11"), ("beta", "198.51.100.12"), ("gamma", "198.51.100.13")
+# What the peers' Linux device information reports as the model when the firmware has no DMI table.
+NO_MODEL = "Неизвестное устройство"
+LISTED_WITHIN_S = 3.0
+MiB = 1024 * 1024
+
+
+class Failure(Exception):
+    pass
+
+
+def check(condition, message):
+    if not condition:
+        raise Failure(message)
+
+
+def wait_until(probe, timeout, what):
+    """Calls probe() until it returns something true; fails naming `what` after `timeout` seconds."""
+    deadline = time.monotonic() + timeout
+    while True:
+        value = probe()
+        if value:
+            return value
+        if time.monotonic() > deadline:
+            raise Failure(f"{what} within {timeout:g} s")
+        time.sleep(0.1)
+
+
+def sha256(path):
+    digest = hashlib.sha256()
+    with open(path, "rb") as file:
+        for block in iter(lambda: file.read(MiB), b""):
+            digest.update(block)
+    return digest.hexdigest()
+
+
+def model_name():
+    """The model the peers announce: the first non-blank DMI entry, as LinuxDeviceInformation reads it."""
+    for entry in ("product_name", "product_family", "board_name"):
+        try:
+            with open(f"/sys/class/dmi/id/{entry}", encoding="utf-8") as file:
+                value = file.read().strip()
+        except OSError:
+            continue
+        if value:
+            return value
+    return NO_MODEL
+
+
+def write_png(path, width=64, height=40):
+    rows = b"".join(b"\0" + b"".join(bytes((x * 4 % 256, y * 6 % 256, 160)) for x in range(width))
+                    for y in range(height))
+
+    def chunk(kind, data):
+        return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data))
+
+    with open(path, "wb") as file:
+        file.write(b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", width, height, 8, 2, 0, 0, 0))
+                   + chunk(b"IDAT", zlib.compress(rows)) + chunk(b"IEND", b""))
+
+
+def write_random(path, size):
+    with open(path, "wb") as file:
+        left = size
+        while left:
+            block = os.urandom(min(left, 4 * MiB))
+            file.write(block)
+            left -= len(block)
+
+
+def run_vhost_function(*arguments):
+    return subprocess.run(["bash", "-c", 'source "$0"; "$@"', VIRTUAL_HOSTS, *arguments], check=True,
+                          capture_output=True, text=True).stdout
+
+
+class Host:
+    """One test host: its own network, mount and UTS namespaces, avahi-daemon, X display, home and TMPDIR."""
+
+    def __init__(self, name, address, work):
+        self.name, self.address = name, address
+        self.dir = os.path.join(work, name)
+        logs = os.path.join(work, "logs")
+        self.holder = run_vhost_function("vhost_start", name, address, logs).strip()
+        with open(os.path.join(logs, f"{name}.avahi"), encoding="utf-8") as file:
+            self.avahi = file.read().strip()
+        self.home = os.path.join(self.dir, "home")
+        self.tmp = os.path.join(self.dir, "tmp")
+        self.downloads = os.path.join(self.home, "Downloads")
+        self.outbox = os.path.join(self.dir, "outbox")
+        for folder in (self.home, self.tmp, self.downloads, self.outbox, os.path.join(self.dir, "runtime")):
+            os.makedirs(folder, mode=0o700, exist_ok=True)
+        self.display = None
+        self._xvfb = None
+
+    @property
+    def app_temp(self):
+        """The application's private temporary directory, where received files land."""
+        return os.path.join(self.tmp, f"tavrin-{os.geteuid()}")
+
+    def command(self, *arguments):
+        return ["nsenter", "-t", self.holder, "-n", "-m", "-u", f"--wd={ROOT}", *arguments]
+
+    def start_display(self):
+        read_end, write_end = os.pipe()
+        with open(os.path.join(self.dir, "xvfb.log"), "wb") as log:
+            self._xvfb = subprocess.Popen(
+                self.command("Xvfb", "-displayfd", str(write_end), "-screen", "0", "1024x900x24", "-nolisten", "tcp"),
+                pass_fds=(write_end,), stdout=log, stderr=log)
+        os.close(write_end)
+        with os.fdopen(read_end) as pipe:
+            self.display = pipe.readline().strip()
+        check(self.display, f"{self.name}: Xvfb did not start (see {self.dir}/xvfb.log)")
+
+    def environment(self):
+        env = dict(os.environ)
+        for key in ("XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_DOWNLOAD_DIR", "SESSION_MANAGER"):
+            env.pop(key, None)
+        env.update(HOME=self.home, TMPDIR=self.tmp, XDG_RUNTIME_DIR=os.path.join(self.dir, "runtime"),
+                   DISPLAY=f":{self.display}", QT_QPA_PLATFORM="xcb", QT_QUICK_CONTROLS_STYLE="Material",
+                   LC_ALL="C.UTF-8")
+        return env
+
+    def processes(self):
+        """Every process inside this host's network namespace, its holder included."""
+        theirs = os.readlink(f"/proc/{self.holder}/ns/net")
+        found = []
+        for entry in os.listdir("/proc"):
+            if entry.isdigit():
+                try:
+                    if os.readlink(f"/proc/{entry}/ns/net") == theirs:
+                        found.append(int(entry))
+                except OSError:
+                    pass
+        return found
+
+    def stop(self):
+        for pid in self.processes():
+            try:
+                os.kill(pid, signal.SIGKILL)
+            except ProcessLookupError:
+                pass
+        if self._xvfb:
+            self._xvfb.wait()
+
+
+class Peer:
+    """One tavrin_e2e_peer, spoken to one command line at a time."""
+
+    def __init__(self, host, binary, label):
+        self.host, self.label = host, label
+        self.log = os.path.join(host.dir, f"{label}.log")
+        self.started = time.monotonic()
+        with open(self.log, "wb") as log:
+            self.process = subprocess.Popen(host.command(binary), stdin=subprocess.PIPE, stdout=subprocess.PIPE,
+                                            stderr=log, env=host.environment())
+        self._answers = queue.Queue()
+        threading.Thread(target=self._read_answers, daemon=True).start()
+
+    def _read_answers(self):
+        for line in self.process.stdout:
+            self._answers.put(json.loads(line))
+        self._answers.put(None)
+
+    def ask(self, line, timeout=60):
+        try:
+            self.process.stdin.write((line + "\n").encode())
+            self.process.stdin.flush()
+        except BrokenPipeError:
+            raise Failure(f"{self.label} has ended before «{line[:60]}» (log: {self.log})")
+        try:
+            answer = self._answers.get(timeout=timeout)
+        except queue.Empty:
+            raise Failure(f"{self.label} did not answer «{line[:60]}» within {timeout} s (log: {self.log})")
+        if answer is None:
+            raise Failure(f"{self.label} ended while doing «{line[:60]}» (log: {self.log})")
+        return answer
+
+    def do(self, line, timeout=60):
+        answer = self.ask(line, timeout)
+        if not answer["ok"]:
+            shown = f"; it shows {answer['texts']}" if "texts" in answer else ""
+            raise Failure(f"{self.label}: «{line[:80]}» failed: {answer['error']}{shown}")
+        return answer
+
+    def wait_text(self, text, timeout_s):
+        return self.do(f"wait-text {text} {int(timeout_s * 1000)}", timeout=timeout_s + 30)
+
+    def wait_gone(self, text, timeout_s):
+        return self.do(f"wait-gone {text} {int(timeout_s * 1000)}", timeout=timeout_s + 30)
+
+    def texts(self):
+        return self.do("texts")["texts"]
+
+    def get(self, path, prop):
+        return self.do(f"get {path} {prop}")["value"]
+
+    def rows(self, path, role):
+        return self.do(f"rows {path} {role}")["rows"]
+
+    def kill(self):
+        self.process.kill()
+        self.process.wait()
+
+    def quit(self):
+        if self.process.poll() is None:
+            try:
+                self.ask("quit", timeout=10)
+                self.process.wait(timeout=10)
+            except (Failure, subprocess.TimeoutExpired):
+                self.kill()
+
+
+class EndToEnd:
+    def __init__(self, peer_binary, output):
+        self.binary = peer_binary
+        self.output = output
+        self.screenshots = os.path.join(output, "screenshots")
+        self.work = os.path.join(output, "run")
+        self.hosts = {}
+        self.peers = {}
+        self.model = model_name()
+        self.publisher = None
+
+    # --- set-up and tear-down -------------------------------------------------------------------------------------
+
+    def set_up(self):
+        shutil.rmtree(self.work, ignore_errors=True)
+        shutil.rmtree(self.screenshots, ignore_errors=True)
+        os.makedirs(self.screenshots)
+        os.makedirs(self.work)
+        check(os.geteuid() == 0, "run me inside ./scripts/isolated.sh (it makes the test hosts as root)")
+        run_vhost_function("vhost_segment_up")
+        for name, address in (ALPHA, BETA, GAMMA):
+            self.hosts[name] = Host(name, address, self.work)
+        for name in ("alpha", "beta"):
+            self.hosts[name].start_display()
+
+    def tear_down(self):
+        for peer in self.peers.values():
+            peer.quit()
+        if self.publisher and self.publisher.poll() is None:
+            self.publisher.kill()
+            self.publisher.wait()
+        for host in self.hosts.values():
+            host.stop()
+        subprocess.run(["ip", "link", "del", "tavrin-br"], stderr=subprocess.DEVNULL)
+        for host in self.hosts.values():
+            # Received and sent payloads are big; logs and screenshots stay.
+            for folder in (host.tmp, host.outbox, host.downloads):
+                shutil.rmtree(folder, ignore_errors=True)
+
+    def start_peer(self, name):
+        peer = Peer(self.hosts[name], self.binary, name)
+        self.peers[name] = peer
+        return peer
+
+    def screenshot(self, step):
+        for name, peer in self.peers.items():
+            if peer.process.poll() is None:
+                peer.do(f"screenshot {os.path.join(self.screenshots, f'{step}-{name}.png')}")
+
+    # --- helpers over the screens ---------------------------------------------------------------------------------
+
+    def listed_address(self, peer, address):
+        """The subtitle («address:port») of the row for `address` in peer's list, if one is shown."""
+        return next((text for text in peer.texts() if text.startswith(address + ":")), None)
+
+    def send_text(self, peer, text, use_return):
+        # Long texts are pasted: typing 10 KiB key by key re-lays the field out 10,000 times.
+        peer.do(f"{'paste' if len(text) > 200 else 'type'} messageField {text}")
+        peer.do("key Return" if use_return else "click sendButton")
+        check(peer.get("messageField", "text") == "", f"{peer.label}: the message field is not empty after sending")
+
+    def open_tab(self, peer, tab):
+        peer.do(f"click {tab}TabButton")
+
+    def file_rows(self, peer, count, timeout):
+        """Waits for `count` rows in peer's files tab and returns (name, subtitle) for each."""
+        def rows():
+            names = peer.rows("fileList", "name")
+            return names if len(names) >= count else None
+        names = wait_until(rows, timeout, f"{peer.label} did not list {count} files")
+        return [(name, peer.get(f"fileList/fileRow_{index}/subtitle", "text")) for index, name in enumerate(names)]
+
+    # --- the steps ------------------------------------------------------------------------------------------------
+
+    def step1_each_lists_the_other(self):
+        alpha, beta = self.start_peer("alpha"), self.start_peer("beta")
+        for peer, other in ((alpha, BETA), (beta, ALPHA)):
+            left = LISTED_WITHIN_S - (time.monotonic() - max(alpha.started, beta.started))
+            peer.wait_text(other[1] + ":", max(left, 0.05))
+        for peer, own, other in ((alpha, ALPHA, BETA), (beta, BETA, ALPHA)):
+            texts = peer.texts()
+            check(self.model in texts, f"{peer.label} does not show the model «{self.model}»: {texts}")
+            check(not any(text.startswith(own[1] + ":") for text in texts), f"{peer.label} lists itself: {texts}")
+            devices = peer.do("devices")["devices"]
+            record = next((d for d in devices if d["ip"] == other[1]), None)
+            check(record and record["roomCode"] == other[0] and record["name"] == self.model,
+                  f"{peer.label}'s record of {other[0]} has not room {other[0]} and name {self.model}: {devices}")
+
+    def connect(self, from_peer, to_peer, to_address):
+        """Taps to_peer's row in from_peer; both must open their transfer screen titled after the other."""
+        subtitle = wait_until(lambda: self.listed_address(from_peer, to_address), 10,
+                              f"{from_peer.label} did not list {to_address}")
+        from_peer.do(f"click {subtitle}")
+        for peer in (from_peer, to_peer):
+            peer.wait_text("Chat with ", 10)
+            title = peer.get("transferScreen/title", "text")
+            check(title == "Chat with " + self.model, f"{peer.label}'s transfer screen is titled «{title}»")
+        return subtitle
+
+    def step2_connect(self):
+        self.beta_subtitle = self.connect(self.peers["alpha"], self.peers["beta"], BETA[1])
+        self.screenshot("step2")
+
+    def step3_texts(self):
+        alpha, beta = self.peers["alpha"], self.peers["beta"]
+        rng = random.Random(8)
+        long_text = "".join(rng.choice("abcdefghijklmnopqrstuvwxyz0123456789 .,;:!?") for _ in range(10 * 1024))
+        long_text = "L" + long_text[1:-1] + "L"
+        messages = [(alpha, "Hello from alpha"), (beta, "Привет, альфа! Как дела?"),
+                    (alpha, "Эмодзи: 🎉👍🏽 и флаг 🇺🇦, всё вместе"), (beta, long_text), (alpha, "last one, ASCII")]
+        for index, (sender, text) in enumerate(messages):
+            self.send_text(sender, text, use_return=index % 2 == 0)
+            receiver = beta if sender is alpha else alpha
+            wait_until(lambda: len(receiver.rows("chatList", "text")) > index, 10,
+                       f"message {index + 1} did not reach {receiver.label}")
+        expected = [text for _, text in messages]
+        for peer in (alpha, beta):
+            transcript = peer.rows("chatList", "text")
+            check(transcript == expected, f"{peer.label}'s transcript differs: {[t[:40] for t in transcript]}")
+
+    def make_outbox(self, host, suffix):
+        paths = [os.path.join(host.outbox, f"empty-{suffix}.bin"), os.path.join(host.outbox, f"picture-{suffix}.png"),
+                 os.path.join(host.outbox, f"random-{suffix}.bin")]
+        open(paths[0], "wb").close()
+        write_png(paths[1])
+        write_random(paths[2], 50 * MiB)
+        return paths
+
+    def send_files(self, sender, receiver, paths, first_row):
+        sender.do("answer-pick " + " ".join(paths))
+        sender.do("click attachButton")
+        rows = self.file_rows(receiver, first_row + len(paths), 60)[first_row:]
+        for (name, subtitle), path in zip(rows, paths):
+            check(name == os.path.basename(path), f"{receiver.label} lists {name} where {path} was sent")
+        return rows
+
+    def check_received(self, receiver, rows, paths, subtitle):
+        for index, ((name, shown), path) in enumerate(zip(rows, paths)):
+            check(shown == subtitle, f"{receiver.label} shows {name} as «{shown}», expected «{subtitle}»")
+            copy = os.path.join(receiver.host.app_temp, name)
+            wait_until(lambda: os.path.exists(copy), 10, f"{copy} did not appear")
+            check(sha256(copy) == sha256(path), f"{copy} differs from the {path} that was sent")
+
+    def check_pictures(self, receiver, first_row):
+        """The picture's row shows its thumbnail, loaded; the other rows a document icon."""
+        status = receiver.get(f"fileList/fileRow_{first_row + 1}/thumbnail", "status")
+        check(status == 1, f"{receiver.label}: the picture's thumbnail is not loaded (status {status})")
+        for row in (first_row, first_row + 2):
+            icon = receiver.get(f"fileList/fileRow_{row}/fileIcon", "name")
+            check(icon == "document", f"{receiver.label}: row {row} shows the icon «{icon}», expected a document")
+
+    def step4_files(self):
+        alpha, beta = self.peers["alpha"], self.peers["beta"]
+        for peer in (alpha, beta):
+            self.open_tab(peer, "files")
+        from_alpha = self.make_outbox(alpha.host, "a")
+        rows = self.send_files(alpha, beta, from_alpha, 0)
+        self.check_received(beta, rows, from_alpha, "not saved")
+        self.check_pictures(beta, 0)
+        sent = self.file_rows(alpha, 3, 10)
+        check([s for _, s in sent] == ["sent"] * 3, f"alpha shows its sent files as {sent}")
+
+        from_beta = self.make_outbox(beta.host, "b")
+        rows = self.send_files(beta, alpha, from_beta, 3)
+        self.check_received(alpha, rows, from_beta, "not saved")
+        self.check_pictures(alpha, 3)
+
+        beta.do("click autoSaveButton")
+        beta.wait_text("AS enabled", 5)
+        report = os.path.join(alpha.host.outbox, "report-a.bin")
+        write_random(report, 3 * MiB)
+        self.send_files(alpha, beta, [report], 6)
+        saved = os.path.join(beta.host.downloads, "report-a.bin")
+        wait_until(lambda: beta.get("fileList/fileRow_6/subtitle", "text") == "received", 10,
+                   "beta's auto-saved row does not show «received»")
+        check(os.path.exists(saved) and sha256(saved) == sha256(report), f"{saved} is missing or differs")
+        check(sha256(os.path.join(beta.host.app_temp, "report-a.bin")) == sha256(report),
+              "the auto-saved file's temporary copy differs")
+        self.screenshot("step4")
+
+    def step5_back_and_again(self):
+        alpha, beta = self.peers["alpha"], self.peers["beta"]
+        alpha.do("click backButton")
+        for peer in (alpha, beta):
+            peer.wait_gone("Chat with ", 10)
+            peer.wait_text("Tavrin", 5)
+        self.screenshot("step5")
+        self.connect(alpha, beta, BETA[1])
+        for peer in (alpha, beta):
+            check(peer.rows("chatList", "text") == [], f"{peer.label}'s second chat is not empty")
+            self.open_tab(peer, "files")
+            check(peer.rows("fileList", "name") == [], f"{peer.label}'s second files tab is not empty")
+            check(peer.get("autoSaveButton", "text") == ("AS enabled" if peer is beta else "AS disabled"),
+                  f"{peer.label} does not keep its auto-save setting")
+        alpha.do("click backButton")
+        for peer in (alpha, beta):
+            peer.wait_gone("Chat with ", 10)
+
+    def step6_dns_sd(self):
+        alpha, gamma = self.peers["alpha"], self.hosts["gamma"]
+        if gamma.avahi != "running" or self.hosts["alpha"].avahi != "running":
+            check(not os.environ.get("TAVRIN_REQUIRE_AVAHI"), "avahi-daemon did not start on the test hosts")
+            print("step 6 skipped: no avahi-daemon on the test hosts")
+            return
+        self.publisher = subprocess.Popen(
+            gamma.command("avahi-publish-service", "Gamma service", "_p2ptransfer._tcp", "50123", "name=Gamma phone",
+                          "room=gamma-room"), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        alpha.wait_text("gamma.local:50123", 10)
+        check("Gamma phone" in alpha.texts(), f"alpha does not show the service's name: {alpha.texts()}")
+        record = next(d for d in alpha.do("devices")["devices"] if d["ip"] == "gamma.local")
+        check(record["roomCode"] == "gamma-room" and record["name"] == "Gamma phone" and record["tcpPort"] == 50123
+              and record["deviceType"] == "ПК", f"alpha's record of the DNS-SD service is {record}")
+        self.publisher.kill()
+        self.publisher.wait()
+
+    def step7_peer_killed_mid_transfer(self):
+        alpha, beta = self.peers["alpha"], self.peers["beta"]
+        self.connect(alpha, beta, BETA[1])
+        big = os.path.join(alpha.host.outbox, "interrupted-a.bin")
+        write_random(big, 50 * MiB)
+        alpha.do("answer-pick " + big)
+        alpha.do("click attachButton")
+        partial = os.path.join(beta.host.app_temp, "interrupted-a.bin")
+        wait_until(lambda: os.path.exists(partial) and os.path.getsize(partial) > 0, 20,
+                   "beta did not start receiving the big file")
+        beta.kill()
+        # Alpha must go on answering and drawing; with the link broken it may stay on the transfer screen.
+        time.sleep(1)
+        if "Chat with " + self.model in alpha.texts():
+            alpha.do("type messageField still here")
+            alpha.do("click backButton")
+        alpha.wait_gone("Chat with ", 10)
+        old_subtitle = self.listed_address(alpha, BETA[1])
+        self.start_peer("beta")
+        wait_until(lambda: (self.listed_address(alpha, BETA[1]) or old_subtitle) != old_subtitle, 15,
+                   "alpha did not list the restarted beta")
+        self.connect(alpha, self.peers["beta"], BETA[1])
+
+    def run(self):
+        steps = [self.step1_each_lists_the_other, self.step2_connect, self.step3_texts, self.step4_files,
+                 self.step5_back_and_again, self.step6_dns_sd, self.step7_peer_killed_mid_transfer]
+        began = time.monotonic()
+        step = self.set_up
+        try:
+            self.set_up()
+            for step in steps:
+                started = time.monotonic()
+                step()
+                print(f"{step.__name__}: passed in {time.monotonic() - started:.1f} s", flush=True)
+        except Failure as failure:
+            print(f"FAILED in {step.__name__}: {failure}", flush=True)
+            for peer in self.peers.values():
+                if peer.process.poll() is None:
+                    peer.ask(f"screenshot {os.path.join(self.screenshots, f'failure-{peer.label}.png')}", 10)
+                print(f"--- last lines of {peer.log}")
+                with open(peer.log, encoding="utf-8", errors="replace") as log:
+                    print("".join(log.readlines()[-20:]))
+            return 1
+        finally:
+            self.tear_down()
+            print(f"total {time.monotonic() - began:.1f} s", flush=True)
+        return 0
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__)
+    parser.add_argument("--peer", required=True, help="the tavrin_e2e_peer program")
+    parser.add_argument("--output", required=True, help="folder for screenshots, logs and the hosts' files")
+    arguments = parser.parse_args()
+    return EndToEnd(os.path.realpath(arguments.peer), os.path.realpath(arguments.output)).run()
+
+
+if __name__ == "__main__":
+    sys.exit(main())
