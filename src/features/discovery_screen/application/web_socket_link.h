@@ -1,0 +1,30 @@
+#pragma once
+
+#include "features/discovery_screen/application/peer_link.h"
+
+class QWebSocket;
+
+// A PeerLink over one open Qt WebSocket, which it owns.
+class WebSocketLink final : public PeerLink {
+    Q_OBJECT
+public:
+    // `socket` must have finished its opening handshake; the link takes it over.
+    explicit WebSocketLink(QWebSocket *socket);
+
+    void sendBinaryMessage(const QByteArray &message) override;
+    qint64 bytesToWrite() const override;
+    void close() override;
+    QString peerAddress() const override;
+    QString toString() const override;
+
+    // Large enough that every message goes out as one frame; the transfer stream sends 1 MiB blocks.
+    static void tuneForThroughput(QWebSocket &socket);
+
+private:
+    void _onDisconnected();
+
+    QWebSocket *_socket;
+    QString _peerAddress;
+    // Set once a closing handshake has begun from either side: only then is the end a normal one.
+    bool _closing = false;
+};
