@@ -1,5 +1,6 @@
 #include "features/discovery_screen/application/web_socket_link.h"
 
+#include <QMetaMethod>
 #include <QWebSocket>
 
 namespace {
@@ -18,7 +19,7 @@ WebSocketLink::WebSocketLink(QWebSocket *socket)
     , _peerAddress(ipv4Text(socket->peerAddress()))
 {
     _socket->setParent(this);
-    connect(_socket, &QWebSocket::binaryMessageReceived, this, &PeerLink::binaryMessageReceived);
+    connect(_socket, &QWebSocket::binaryMessageReceived, this, &WebSocketLink::_onBinaryMessage);
     connect(_socket, &QWebSocket::textMessageReceived, this, &PeerLink::textMessageReceived);
     connect(_socket, &QWebSocket::bytesWritten, this, &PeerLink::bytesWritten);
     connect(_socket, &QWebSocket::aboutToClose, this, [this] { _closing = true; });
@@ -58,7 +59,35 @@ void WebSocketLink::tuneForThroughput(QWebSocket &socket)
     socket.setOutgoingFrameSize(QWebSocket::maxOutgoingFrameSize());
 }
 
+void WebSocketLink::connectNotify(const QMetaMethod &signal)
+{
+    if (signal == QMetaMethod::fromSignal(&PeerLink::binaryMessageReceived) && !_held.isEmpty())
+        // Queued, so the receiver finishes setting up before the first message reaches it.
+        QMetaObject::invokeMethod(this, &WebSocketLink::_releaseHeld, Qt::QueuedConnection);
+}
+
+void WebSocketLink::_onBinaryMessage(const QByteArray &message)
+{
+    if (!_held.isEmpty() || !isSignalConnected(QMetaMethod::fromSignal(&PeerLink::binaryMessageReceived))) {
+        _held.append(message);
+        return;
+    }
+    Q_EMIT binaryMessageReceived(message);
+}
+
 void WebSocketLink::_onDisconnected()
 {
-    finish(_closing ? Completion::Normal : Completion::Error);
+    const Completion how = _closing ? Completion::Normal : Completion::Error;
+    if (_held.isEmpty())
+        finish(how);
+    else
+        _heldCompletion = how;
+}
+
+void WebSocketLink::_releaseHeld()
+{
+    while (!_held.isEmpty())
+        Q_EMIT binaryMessageReceived(_held.takeFirst());
+    if (_heldCompletion)
+        finish(*_heldCompletion);
 }
