@@ -29,7 +29,7 @@ int main(int argc, char *argv[])
         appMain(view);
     });
     window->show();
-    PeerCommands commands(window->view(), dialogs);
+    PeerCommands commands(window->view(), dialogs, services);
     const int status = QApplication::exec();
     window.reset();
     services.clear();

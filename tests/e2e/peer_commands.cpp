@@ -1,5 +1,6 @@
 #include "peer_commands.h"
 
+#include "features/discovery_screen/presentation/controller/discovery_controller.h"
 #include "scripted_file_dialogs.h"
 #include "shown_items.h"
 
@@ -74,9 +75,10 @@ void typeCharacter(QWidget *target, const QString &character)
 
 } // namespace
 
-PeerCommands::PeerCommands(QQuickWidget &view, ScriptedDialogAnswers &dialogs)
+PeerCommands::PeerCommands(QQuickWidget &view, ScriptedDialogAnswers &dialogs, ServiceRegistry &services)
     : _view(view)
     , _dialogs(dialogs)
+    , _services(services)
     , _input(STDIN_FILENO, QSocketNotifier::Read)
 {
     _handlers = {
@@ -90,6 +92,7 @@ PeerCommands::PeerCommands(QQuickWidget &view, ScriptedDialogAnswers &dialogs)
             [this](const QString &, const Reply &reply) {
                 reply(ok({ { u"texts"_s, QJsonArray::fromStringList(ShownItems::texts(_root())) } }));
             } },
+        { u"devices"_s, [this](const QString &, const Reply &reply) { _devices(reply); } },
         { u"get"_s, [this](const QString &arguments, const Reply &reply) { _get(arguments, reply); } },
         { u"rows"_s, [this](const QString &arguments, const Reply &reply) { _rows(arguments, reply); } },
         { u"screenshot"_s, [this](const QString &arguments, const Reply &reply) { _screenshot(arguments, reply); } },
@@ -282,6 +285,22 @@ void PeerCommands::_rows(const QString &arguments, const Reply &reply)
     for (int row = 0; row < model->rowCount(); ++row)
         values.append(QJsonValue::fromVariant(model->data(model->index(row, 0), role)));
     reply(ok({ { u"rows"_s, values } }));
+}
+
+void PeerCommands::_devices(const Reply &reply)
+{
+    // Only the instance the screens made: looking it up here would start discovery on the test's behalf.
+    if (!_services.hasInstance<DiscoveryController>()) {
+        reply(failure(u"discovery has not started"_s));
+        return;
+    }
+    QJsonArray devices;
+    for (const DeviceInfo &device : _services.get<DiscoveryController>().devices()) {
+        devices.append(
+            QJsonObject { { u"roomCode"_s, device.roomCode() }, { u"ip"_s, device.ip() }, { u"name"_s, device.name() },
+                { u"tcpPort"_s, device.tcpPort() }, { u"deviceType"_s, device.deviceType() } });
+    }
+    reply(ok({ { u"devices"_s, devices } }));
 }
 
 void PeerCommands::_screenshot(const QString &file, const Reply &reply)

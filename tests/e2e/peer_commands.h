@@ -11,6 +11,7 @@
 class QQuickItem;
 class QQuickWidget;
 class ScriptedDialogAnswers;
+class ServiceRegistry;
 
 // The test's hands and eyes on one running application: reads one command a line from stdin, acts on the view the
 // way a user would (mouse and key events at the items) and answers each command with one JSON line on stdout.
@@ -24,6 +25,7 @@ class ScriptedDialogAnswers;
 //   key KEY                       a key by its QKeySequence name (Return, Escape, Alt+Left, ...)
 //   texts                         every seen text
 //   get PATH PROPERTY             a property of the item
+//   devices                       the discovery controller's list of peers, the one the screen shows
 //   rows PATH ROLE                one role of every row of the item's model
 //   screenshot FILE               the view as drawn
 //   answer-pick FILE...           the next file dialog picks these files
@@ -34,7 +36,7 @@ class ScriptedDialogAnswers;
 class PeerCommands : public QObject {
     Q_OBJECT
 public:
-    PeerCommands(QQuickWidget &view, ScriptedDialogAnswers &dialogs);
+    PeerCommands(QQuickWidget &view, ScriptedDialogAnswers &dialogs, ServiceRegistry &services);
 
 private:
     using Reply = std::function<void(QJsonObject)>;
@@ -51,12 +53,14 @@ private:
     void _key(const QString &arguments, const Reply &reply);
     void _get(const QString &arguments, const Reply &reply);
     void _rows(const QString &arguments, const Reply &reply);
+    void _devices(const Reply &reply);
     void _screenshot(const QString &file, const Reply &reply);
     QQuickItem *_root() const;
     void _clickAt(const QQuickItem *item);
 
     QQuickWidget &_view;
     ScriptedDialogAnswers &_dialogs;
+    ServiceRegistry &_services;
     QSocketNotifier _input;
     QByteArray _buffer;
     QStringList _queue;
