@@ -109,6 +109,8 @@ class Host:
         self.holder = run_vhost_function("vhost_start", name, address, logs).strip()
         with open(os.path.join(logs, f"{name}.avahi"), encoding="utf-8") as file:
             self.avahi = file.read().strip()
+        # A private /tmp for the host's X server: its lock file and socket cannot clash with any other X server's.
+        subprocess.run(self.command("mount", "-t", "tmpfs", "-o", "mode=1777", "tmpfs", "/tmp"), check=True)
         self.home = os.path.join(self.dir, "home")
         self.tmp = os.path.join(self.dir, "tmp")
         self.downloads = os.path.join(self.home, "Downloads")
@@ -379,13 +381,13 @@ class EndToEnd:
             wait_until(lambda: os.path.exists(copy), 10, f"{copy} did not appear")
             check(sha256(copy) == sha256(path), f"{copy} differs from the {path} that was sent")
 
-    def check_pictures(self, receiver, first_row):
-        """The picture's row shows its thumbnail, loaded; the other rows a document icon."""
-        status = receiver.get(f"fileList/fileRow_{first_row + 1}/thumbnail", "status")
-        check(status == 1, f"{receiver.label}: the picture's thumbnail is not loaded (status {status})")
+    def check_pictures(self, peer, first_row, other_icon):
+        """The picture's row shows its thumbnail, loaded from the file; the other two rows `other_icon`."""
+        picture = f"fileList/fileRow_{first_row + 1}/thumbnail"
+        wait_until(lambda: peer.get(picture, "status") == 1, 10, f"{peer.label} did not load the picture's thumbnail")
         for row in (first_row, first_row + 2):
-            icon = receiver.get(f"fileList/fileRow_{row}/fileIcon", "name")
-            check(icon == "document", f"{receiver.label}: row {row} shows the icon «{icon}», expected a document")
+            icon = peer.get(f"fileList/fileRow_{row}/fileIcon", "name")
+            check(icon == other_icon, f"{peer.label}: row {row} shows the icon «{icon}», expected «{other_icon}»")
 
     def step4_files(self):
         alpha, beta = self.peers["alpha"], self.peers["beta"]
@@ -394,14 +396,15 @@ class EndToEnd:
         from_alpha = self.make_outbox(alpha.host, "a")
         rows = self.send_files(alpha, beta, from_alpha, 0)
         self.check_received(beta, rows, from_alpha, "not saved")
-        self.check_pictures(beta, 0)
+        self.check_pictures(beta, 0, "document")
         sent = self.file_rows(alpha, 3, 10)
         check([s for _, s in sent] == ["sent"] * 3, f"alpha shows its sent files as {sent}")
+        self.check_pictures(alpha, 0, "upload")
 
         from_beta = self.make_outbox(beta.host, "b")
         rows = self.send_files(beta, alpha, from_beta, 3)
         self.check_received(alpha, rows, from_beta, "not saved")
-        self.check_pictures(alpha, 3)
+        self.check_pictures(alpha, 3, "document")
 
         beta.do("click autoSaveButton")
         beta.wait_text("AS enabled", 5)
@@ -444,6 +447,9 @@ class EndToEnd:
             gamma.command("avahi-publish-service", "Gamma service", "_p2ptransfer._tcp", "50123", "name=Gamma phone",
                           "room=gamma-room"), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         alpha.wait_text("gamma.local:50123", 10)
+        row = alpha.rows("deviceList", "subtitle").index("gamma.local:50123")
+        check(alpha.get(f"deviceList/deviceRow_{row}/typeIcon", "name") == "desktop",
+              "alpha does not show the DNS-SD service with the desktop icon")
         check("Gamma phone" in alpha.texts(), f"alpha does not show the service's name: {alpha.texts()}")
         record = next(d for d in alpha.do("devices")["devices"] if d["ip"] == "gamma.local")
         check(record["roomCode"] == "gamma-room" and record["name"] == "Gamma phone" and record["tcpPort"] == 50123
