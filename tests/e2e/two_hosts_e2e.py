@@ -405,6 +405,12 @@ class EndToEnd:
         rows = self.send_files(beta, alpha, from_beta, 3)
         self.check_received(alpha, rows, from_beta, "not saved")
         self.check_pictures(alpha, 3, "document")
+        chosen = os.path.join(alpha.host.home, "chosen.png")
+        alpha.do(f"answer-save {chosen}")
+        alpha.do("click fileList/fileRow_4/saveButton")
+        wait_until(lambda: alpha.get("fileList/fileRow_4/subtitle", "text") == "received", 10,
+                   "alpha's row of the picture it saved does not show «received»")
+        check(sha256(chosen) == sha256(from_beta[1]), f"{chosen}, saved through the save dialog, differs")
 
         beta.do("click autoSaveButton")
         beta.wait_text("AS enabled", 5)
