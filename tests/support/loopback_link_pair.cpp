@@ -11,7 +11,9 @@ std::shared_ptr<LoopbackLink> makeEnd()
 
 } // namespace
 
-LoopbackLinkPair::LoopbackLinkPair() : first(makeEnd()), second(makeEnd())
+LoopbackLinkPair::LoopbackLinkPair()
+    : first(makeEnd())
+    , second(makeEnd())
 {
     first->_peer = second.get();
     second->_peer = first.get();
@@ -49,7 +51,8 @@ void LoopbackLink::close()
     if (_closing || isCompleted())
         return;
     _closing = true;
-    QMetaObject::invokeMethod(this, [this] { _finishBoth(Completion::Normal); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [this] { _finishBoth(Completion::Normal); }, Qt::QueuedConnection);
 }
 
 void LoopbackLink::breakConnection()

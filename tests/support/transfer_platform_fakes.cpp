@@ -8,8 +8,8 @@ QFuture<std::optional<QStringList>> FakeFilePicker::pickFilesToOpen()
     return Async::ready(picked);
 }
 
-QFuture<std::optional<QString>> FakeFileSelector::pickSaveLocation(const QString &suggestedName,
-                                                                   const FileTypeGroup &group)
+QFuture<std::optional<QString>> FakeFileSelector::pickSaveLocation(
+    const QString &suggestedName, const FileTypeGroup &group)
 {
     ++opened;
     offeredName = suggestedName;

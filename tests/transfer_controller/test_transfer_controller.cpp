@@ -213,7 +213,7 @@ private Q_SLOTS:
         QTRY_VERIFY(entry->isSaved);
         QCOMPARE(entry->path, *_fixture->paths.downloads + u"/b.txt"_s);
         QCOMPARE(QDir(_dir->path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
-                 (QStringList { u"documents"_s, u"downloads"_s, u"tmp"_s }));
+            (QStringList { u"documents"_s, u"downloads"_s, u"tmp"_s }));
     }
 
     void autoSaveFallsBackToDocuments()

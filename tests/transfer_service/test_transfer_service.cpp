@@ -1,5 +1,5 @@
-#include "support/async_wait.h"
 #include "features/transfer_screen/application/transfer_service.h"
+#include "support/async_wait.h"
 #include "support/loopback_link_pair.h"
 #include "support/transfer_frame_capture.h"
 #include "support/transfer_platform_fakes.h"
@@ -97,8 +97,7 @@ private Q_SLOTS:
 
         QTRY_COMPARE(side.events.size(), 1);
         QCOMPARE(wire.messageCount, 2);
-        QCOMPARE(wire.firstMessages.at(1),
-                 "{\"type\":\"file\",\"name\":\"empty.bin\",\"size\":0}"_ba);
+        QCOMPARE(wire.firstMessages.at(1), "{\"type\":\"file\",\"name\":\"empty.bin\",\"size\":0}"_ba);
         const FileEntry entry = side.fileAt(0);
         QCOMPARE(entry.name, u"empty.bin"_s);
         QCOMPARE(entry.path, path);
@@ -117,7 +116,7 @@ private Q_SLOTS:
         const QString path = _file(u"big.bin"_s, size);
         qint64 peakInFlight = 0;
         connect(pair.first.get(), &PeerLink::bytesWritten, this,
-                [&] { peakInFlight = std::max(peakInFlight, pair.first->bytesToWrite()); });
+            [&] { peakInFlight = std::max(peakInFlight, pair.first->bytesToWrite()); });
         qint64 bytesAtEvent = -1;
         connect(&side.service, &TransferService::transferEvent, this, [&] { bytesAtEvent = wire.byteCount; });
 
@@ -228,8 +227,8 @@ private Q_SLOTS:
         LoopbackLinkPair pair;
         TransferFrameCapture wire(*pair.second);
         side.service.connect(pair.first);
-        side.picker.picked = QStringList { _file(u"one.txt"_s, 1), _file(u"two.bin"_s, 2 * MiB, 2),
-                                           _file(u"three.txt"_s, 3, 3) };
+        side.picker.picked
+            = QStringList { _file(u"one.txt"_s, 1), _file(u"two.bin"_s, 2 * MiB, 2), _file(u"three.txt"_s, 3, 3) };
 
         QFuture<void> picked = side.service.pickFiles();
 

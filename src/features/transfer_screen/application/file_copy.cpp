@@ -86,13 +86,14 @@ QString numberedFileName(const QString &target, int index)
     // A leading point marks a hidden file, not an extension.
     const qsizetype point = name.lastIndexOf(u'.');
     const bool hasExtension = point > 0;
-    const QString numbered = hasExtension ? u"%1 (%2)%3"_s.arg(name.left(point), QString::number(index), name.mid(point))
-                                          : u"%1 (%2)"_s.arg(name, QString::number(index));
+    const QString numbered = hasExtension
+        ? u"%1 (%2)%3"_s.arg(name.left(point), QString::number(index), name.mid(point))
+        : u"%1 (%2)"_s.arg(name, QString::number(index));
     return info.dir().filePath(numbered);
 }
 
-QFuture<QString> copyFileInBackground(QObject *context, const QString &source, const QString &target,
-                                      ExistingTarget existing)
+QFuture<QString> copyFileInBackground(
+    QObject *context, const QString &source, const QString &target, ExistingTarget existing)
 {
     auto promise = std::make_shared<QPromise<QString>>();
     promise->start();

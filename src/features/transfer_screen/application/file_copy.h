@@ -15,8 +15,8 @@ enum class ExistingTarget {
 // file's size. The bytes go to a temporary name in the target directory, are flushed to storage, and only then get
 // the target name, so a failed copy leaves no partial target behind. Completes on `context`'s thread with the path
 // written (which differs from `target` only with Keep), or fails with a TavrinError.
-QFuture<QString> copyFileInBackground(QObject *context, const QString &source, const QString &target,
-                                      ExistingTarget existing);
+QFuture<QString> copyFileInBackground(
+    QObject *context, const QString &source, const QString &target, ExistingTarget existing);
 
 // `target` when `index` is 0, else the name with " (index)" before its extension.
 QString numberedFileName(const QString &target, int index);

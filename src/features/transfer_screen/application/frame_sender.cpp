@@ -45,7 +45,9 @@ void fail(QPromise<void> &promise, const QString &reason)
 
 } // namespace
 
-FrameSender::FrameSender(PeerLink &link, QObject *parent) : QObject(parent), _link(link)
+FrameSender::FrameSender(PeerLink &link, QObject *parent)
+    : QObject(parent)
+    , _link(link)
 {
     connect(&_link, &PeerLink::bytesWritten, this, &FrameSender::_pump);
     connect(&_link, &PeerLink::completed, this, [this] { stop(u"the link has ended"_s); });
@@ -59,7 +61,7 @@ FrameSender::~FrameSender()
 void FrameSender::sendText(const QString &text)
 {
     if (_brokenReason) {
-        qCWarning(lcTransferService) << "text not sent:" << *_brokenReason;
+        qCWarning(lcTransfer) << "text not sent:" << *_brokenReason;
         return;
     }
     _queue.push_back(TextJob { textHeader(text) });
@@ -86,7 +88,7 @@ void FrameSender::stop(const QString &reason)
         Streaming cut = std::move(*_streaming);
         _streaming.reset();
         // The peer already expects the rest of the body; only ending the link tells it that nothing more will come.
-        qCWarning(lcTransferService) << "file send cut short, closing the link:" << reason;
+        qCWarning(lcTransfer) << "file send cut short, closing the link:" << reason;
         _link.close();
         fail(*cut.promise, reason);
     }

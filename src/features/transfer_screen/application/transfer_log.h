@@ -2,4 +2,5 @@
 
 #include <QLoggingCategory>
 
-Q_DECLARE_LOGGING_CATEGORY(lcTransferService)
+// "tavrin.transfer": the transfer stream and its worker; quiet below info unless enabled by rules.
+Q_DECLARE_LOGGING_CATEGORY(lcTransfer)

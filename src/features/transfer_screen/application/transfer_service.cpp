@@ -10,8 +10,6 @@
 
 #include <QFile>
 
-Q_LOGGING_CATEGORY(lcTransferService, "tavrin.transfer")
-
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -35,7 +33,8 @@ void releaseWhenCompleted(const PeerLinkPtr &link)
 {
     if (link->isCompleted())
         return;
-    QObject::connect(link.get(), &PeerLink::completed, link.get(), [keep = link] { }, Qt::SingleShotConnection);
+    QObject::connect(
+        link.get(), &PeerLink::completed, link.get(), [keep = link] {}, Qt::SingleShotConnection);
 }
 
 void forwardFailure(QPromise<void> &promise)
@@ -49,9 +48,10 @@ void forwardFailure(QPromise<void> &promise)
 // Everything that belongs to one link. Members are declared so that the link outlives the parts that use it.
 struct TransferService::LinkSession {
     LinkSession(PeerLinkPtr peerLink, const QString &temporaryDirectory)
-        : link(std::move(peerLink)), worker(temporaryDirectory), sender(*link)
-    {
-    }
+        : link(std::move(peerLink))
+        , worker(temporaryDirectory)
+        , sender(*link)
+    { }
 
     PeerLinkPtr link;
     ReceiveWorker worker;
@@ -59,9 +59,10 @@ struct TransferService::LinkSession {
 };
 
 TransferService::TransferService(PathProvider &paths, FilePicker &picker, FileSelector &selector)
-    : _paths(paths), _picker(picker), _selector(selector)
-{
-}
+    : _paths(paths)
+    , _picker(picker)
+    , _selector(selector)
+{ }
 
 TransferService::~TransferService() = default;
 
@@ -73,16 +74,15 @@ void TransferService::connect(PeerLinkPtr link)
     PeerLink *peer = session.link.get();
     // Connections made with the session's parts as context die with the session, so a retired link reaches nothing.
     QObject::connect(peer, &PeerLink::binaryMessageReceived, &session.worker, &ReceiveWorker::feed);
-    QObject::connect(peer, &PeerLink::textMessageReceived, &session.worker, [peer] {
-        qCWarning(lcTransferService) << "text message discarded on" << peer->toString();
-    });
+    QObject::connect(peer, &PeerLink::textMessageReceived, &session.worker,
+        [peer] { qCWarning(lcTransfer) << "text message discarded on" << peer->toString(); });
     QObject::connect(peer, &PeerLink::completed, &session.worker, [this, &session] { _cleanup(session); });
     QObject::connect(&session.worker, &ReceiveWorker::textReceived, this,
-                     [this](const QString &text) { _publish(TextEvent { text }); });
-    QObject::connect(&session.worker, &ReceiveWorker::fileReceived, this,
-                     [this](const QString &name, const QString &path) {
-                         _publish(FileEvent { std::make_shared<FileEntry>(FileEntry { name, path, false, false }) });
-                     });
+        [this](const QString &text) { _publish(TextEvent { text }); });
+    QObject::connect(
+        &session.worker, &ReceiveWorker::fileReceived, this, [this](const QString &name, const QString &path) {
+            _publish(FileEvent { std::make_shared<FileEntry>(FileEntry { name, path, false, false }) });
+        });
     QObject::connect(&session.sender, &FrameSender::fileSent, this, [this](const QString &name, const QString &path) {
         _publish(FileEvent { std::make_shared<FileEntry>(FileEntry { name, path, true, false }) });
     });
@@ -91,7 +91,7 @@ void TransferService::connect(PeerLinkPtr link)
 void TransferService::sendText(const QString &text)
 {
     if (!_session) {
-        qCWarning(lcTransferService) << "text not sent: no link";
+        qCWarning(lcTransfer) << "text not sent: no link";
         return;
     }
     _session->sender.sendText(text);
@@ -118,8 +118,8 @@ QFuture<void> TransferService::pickFiles()
     return promise->future();
 }
 
-void TransferService::_sendInTurn(const QStringList &paths, qsizetype index,
-                                  const std::shared_ptr<QPromise<void>> &promise)
+void TransferService::_sendInTurn(
+    const QStringList &paths, qsizetype index, const std::shared_ptr<QPromise<void>> &promise)
 {
     if (index == paths.size()) {
         promise->finish();
@@ -145,18 +145,18 @@ QFuture<void> TransferService::download(FileEntryPtr entry)
     const FileTypeGroup group { u"All Files"_s, { extension.isEmpty() ? u"*"_s : extension } };
     return _selector.pickSaveLocation(entry->name, group)
         .then(this,
-              [this, entry, extension](const std::optional<QString> &chosen) {
-                  if (!chosen) {
-                      entry->isSaved = true;
-                      return Async::ready();
-                  }
-                  const QString target = withExtension(*chosen, extension);
-                  return copyFileInBackground(this, entry->path, target, ExistingTarget::Replace)
-                      .then(this, [entry](const QString &written) {
-                          entry->path = written;
-                          entry->isSaved = true;
-                      });
-              })
+            [this, entry, extension](const std::optional<QString> &chosen) {
+                if (!chosen) {
+                    entry->isSaved = true;
+                    return Async::ready();
+                }
+                const QString target = withExtension(*chosen, extension);
+                return copyFileInBackground(this, entry->path, target, ExistingTarget::Replace)
+                    .then(this, [entry](const QString &written) {
+                        entry->path = written;
+                        entry->isSaved = true;
+                    });
+            })
         .unwrap();
 }
 
@@ -189,5 +189,6 @@ void TransferService::_retireSession()
 
 void TransferService::_publish(const TransferEvent &event)
 {
-    QMetaObject::invokeMethod(this, [this, event] { Q_EMIT transferEvent(event); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [this, event] { Q_EMIT transferEvent(event); }, Qt::QueuedConnection);
 }

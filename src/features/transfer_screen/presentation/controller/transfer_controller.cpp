@@ -21,7 +21,9 @@ QString bareFileName(const QString &name)
 } // namespace
 
 TransferController::TransferController(TransferService &service, PreferenceStore &preferences, PathProvider &paths)
-    : _service(service), _preferences(preferences), _paths(paths)
+    : _service(service)
+    , _preferences(preferences)
+    , _paths(paths)
 {
     _loadAutoSaveSetting();
 }
