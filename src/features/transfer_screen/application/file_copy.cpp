@@ -43,6 +43,22 @@ QString replaceTarget(QFile &in, const QString &target)
     return target;
 }
 
+// `target` when `index` is 0, else its name with " (index)" before the extension.
+QString numberedPath(const QString &target, int index)
+{
+    if (index == 0)
+        return target;
+    const QFileInfo info(target);
+    const QString name = info.fileName();
+    // A leading point marks a hidden file, not an extension.
+    const qsizetype point = name.lastIndexOf(u'.');
+    const bool hasExtension = point > 0;
+    const QString numbered = hasExtension
+        ? u"%1 (%2)%3"_s.arg(name.left(point), QString::number(index), name.mid(point))
+        : u"%1 (%2)"_s.arg(name, QString::number(index));
+    return info.dir().filePath(numbered);
+}
+
 QString keepExistingTargets(QFile &in, const QString &target)
 {
     const QFileInfo targetInfo(target);
@@ -55,7 +71,7 @@ QString keepExistingTargets(QFile &in, const QString &target)
     out.close();
     // QFile::rename never replaces an existing file, so a name taken meanwhile is skipped as well.
     for (int index = 0;; ++index) {
-        const QString candidate = numberedFileName(target, index);
+        const QString candidate = numberedPath(target, index);
         if (QFileInfo::exists(candidate))
             continue;
         if (QFile::rename(out.fileName(), candidate)) {
@@ -76,21 +92,6 @@ QString copyFile(const QString &source, const QString &target, ExistingTarget ex
 }
 
 } // namespace
-
-QString numberedFileName(const QString &target, int index)
-{
-    if (index == 0)
-        return target;
-    const QFileInfo info(target);
-    const QString name = info.fileName();
-    // A leading point marks a hidden file, not an extension.
-    const qsizetype point = name.lastIndexOf(u'.');
-    const bool hasExtension = point > 0;
-    const QString numbered = hasExtension
-        ? u"%1 (%2)%3"_s.arg(name.left(point), QString::number(index), name.mid(point))
-        : u"%1 (%2)"_s.arg(name, QString::number(index));
-    return info.dir().filePath(numbered);
-}
 
 QFuture<QString> copyFileInBackground(
     QObject *context, const QString &source, const QString &target, ExistingTarget existing)

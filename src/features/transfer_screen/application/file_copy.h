@@ -17,6 +17,3 @@ enum class ExistingTarget {
 // written (which differs from `target` only with Keep), or fails with a TavrinError.
 QFuture<QString> copyFileInBackground(
     QObject *context, const QString &source, const QString &target, ExistingTarget existing);
-
-// `target` when `index` is 0, else the name with " (index)" before its extension.
-QString numberedFileName(const QString &target, int index);
