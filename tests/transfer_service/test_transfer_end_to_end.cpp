@@ -50,6 +50,26 @@ QStringList describeAll(const Peer &peer)
     return all;
 }
 
+// The events of what arrived, without the peer's own sent files.
+QList<TransferEvent> arrivals(const Peer &peer)
+{
+    QList<TransferEvent> arrived;
+    for (qsizetype i = 0; i < peer.events.size(); ++i) {
+        const TransferEvent event = peer.event(i);
+        if (const auto *file = std::get_if<FileEvent>(&event); !file || !file->entry->isSent)
+            arrived.append(event);
+    }
+    return arrived;
+}
+
+QStringList describeArrivals(const Peer &peer)
+{
+    QStringList all;
+    for (const TransferEvent &event : arrivals(peer))
+        all.append(describe(event));
+    return all;
+}
+
 } // namespace
 
 // Two services joined by a link, each with a real receive worker.
@@ -100,17 +120,18 @@ private Q_SLOTS:
         _bob->service.sendText(u"ответ ✅"_s);
         _bob->service.sendFile(files.at(2));
 
-        QTRY_COMPARE_WITH_TIMEOUT(_bob->events.size(), 7, 30000);
-        QCOMPARE(describeAll(*_bob),
+        QTRY_COMPARE_WITH_TIMEOUT(_bob->events.size(), 8, 30000);
+        QCOMPARE(describeArrivals(*_bob),
             (QStringList { u"text:plain"_s, u"text:Привет, мир 👋🏽 \"quoted\"\n"_s,
                 u"file:empty.bin:received"_s, u"file:one.bin:received"_s, u"file:three.txt:received"_s,
                 u"file:ten.bin:received"_s, u"text:done"_s }));
         for (int i = 0; i < files.size(); ++i) {
-            const FileEntry &received = *std::get<FileEvent>(_bob->event(2 + i)).entry;
+            const FileEntry &received = *std::get<FileEvent>(arrivals(*_bob).at(2 + i)).entry;
             QCOMPARE(QFileInfo(received.path).dir().absolutePath(), QDir(*_bob->paths.temporary).absolutePath());
             QVERIFY(!received.isSaved);
             QCOMPARE(fileSha256(received.path), fileSha256(files.at(i)));
         }
+        QVERIFY(describeAll(*_bob).contains(u"file:three.txt:sent"_s));
         QTRY_COMPARE(_alice->events.size(), 6);
         QCOMPARE(describeAll(*_alice),
             (QStringList { u"file:empty.bin:sent"_s, u"file:one.bin:sent"_s, u"file:three.txt:sent"_s,
