@@ -59,6 +59,7 @@ private:
             QFile file(path);
             if (!file.open(QIODevice::WriteOnly) || file.write(content.toUtf8()) < 0)
                 qFatal("cannot write %s", qPrintable(path));
+            file.close();
             auto entry = std::make_shared<FileEntry>(FileEntry { name, path, false, false });
             Q_EMIT service.transferEvent(FileEvent { entry });
             return entry;
@@ -232,14 +233,14 @@ private Q_SLOTS:
     {
         _fixture->preferences.values.insert(TransferController::autoSaveKey, true);
         auto controller = _fixture->makeController();
-        const FileEntryPtr entry = _fixture->receive(u"d.txt"_s);
-        const QString temporaryPath = entry->path;
-        QVERIFY(QFile::remove(temporaryPath));
+        const QString vanished = *_fixture->paths.temporary + u"/d.txt"_s;
+        auto entry = std::make_shared<FileEntry>(FileEntry { u"d.txt"_s, vanished, false, false });
+        Q_EMIT _fixture->service.transferEvent(FileEvent { entry });
         const FileEntryPtr next = _fixture->receive(u"e.txt"_s);
 
         QTRY_VERIFY(next->isSaved);
         QVERIFY(!entry->isSaved);
-        QCOMPARE(entry->path, temporaryPath);
+        QCOMPARE(entry->path, vanished);
         QCOMPARE(filesIn(*_fixture->paths.downloads), QStringList { u"e.txt"_s });
         QCOMPARE(controller->messages().size(), 2);
     }

@@ -1,3 +1,4 @@
+#include "features/transfer_screen/application/transfer_frames.h"
 #include "features/transfer_screen/application/transfer_service.h"
 #include "support/async_wait.h"
 #include "support/loopback_link_pair.h"
@@ -83,6 +84,21 @@ private Q_SLOTS:
         QCOMPARE(length, QByteArray::fromHex(QByteArray::number(header.size(), 16).rightJustified(8, '0')));
         QCOMPARE(wire.firstMessages.at(1), header);
         QCOMPARE(side.events.size(), 0);
+    }
+
+    // A reader refuses a header this long and stops reading the link, so the text is dropped here instead.
+    void overlongTextIsNotSent()
+    {
+        Side side(_dir->path());
+        LoopbackLinkPair pair;
+        TransferFrameCapture wire(*pair.second);
+        side.service.connect(pair.first);
+
+        side.service.sendText(QString(qsizetype(maxHeaderLength), u'a'));
+        side.service.sendText(u"next"_s);
+
+        QTRY_COMPARE(wire.frames.size(), 1);
+        QCOMPARE(wire.frames.at(0).field("text"), u"next"_s);
     }
 
     void emptyFileIsHeaderOnly()

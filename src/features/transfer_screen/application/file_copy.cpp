@@ -1,6 +1,7 @@
 #include "features/transfer_screen/application/file_copy.h"
 
 #include "common/async.h"
+#include "features/transfer_screen/application/received_file.h"
 
 #include <QDir>
 #include <QFile>
@@ -43,22 +44,6 @@ QString replaceTarget(QFile &in, const QString &target)
     return target;
 }
 
-// `target` when `index` is 0, else its name with " (index)" before the extension.
-QString numberedPath(const QString &target, int index)
-{
-    if (index == 0)
-        return target;
-    const QFileInfo info(target);
-    const QString name = info.fileName();
-    // A leading point marks a hidden file, not an extension.
-    const qsizetype point = name.lastIndexOf(u'.');
-    const bool hasExtension = point > 0;
-    const QString numbered = hasExtension
-        ? u"%1 (%2)%3"_s.arg(name.left(point), QString::number(index), name.mid(point))
-        : u"%1 (%2)"_s.arg(name, QString::number(index));
-    return info.dir().filePath(numbered);
-}
-
 QString keepExistingTargets(QFile &in, const QString &target)
 {
     const QFileInfo targetInfo(target);
@@ -71,7 +56,7 @@ QString keepExistingTargets(QFile &in, const QString &target)
     out.close();
     // QFile::rename never replaces an existing file, so a name taken meanwhile is skipped as well.
     for (int index = 0;; ++index) {
-        const QString candidate = numberedPath(target, index);
+        const QString candidate = targetInfo.dir().filePath(numberedFileName(targetInfo.fileName(), index));
         if (QFileInfo::exists(candidate))
             continue;
         if (QFile::rename(out.fileName(), candidate)) {

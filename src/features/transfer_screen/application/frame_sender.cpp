@@ -2,40 +2,16 @@
 
 #include "common/async.h"
 #include "features/discovery_screen/application/peer_link.h"
+#include "features/transfer_screen/application/transfer_frames.h"
 #include "features/transfer_screen/application/transfer_log.h"
 
 #include <QFile>
 #include <QFileInfo>
 #include <QScopedValueRollback>
-#include <QtEndian>
-
-#include <nlohmann/json.hpp>
 
 using namespace Qt::StringLiterals;
 
 namespace {
-
-QByteArray compactJson(const nlohmann::ordered_json &header)
-{
-    return QByteArray::fromStdString(header.dump());
-}
-
-QByteArray textHeader(const QString &text)
-{
-    return compactJson({ { "type", "text" }, { "text", text.toStdString() } });
-}
-
-QByteArray fileHeader(const QString &name, qint64 size)
-{
-    return compactJson({ { "type", "file" }, { "name", name.toStdString() }, { "size", size } });
-}
-
-QByteArray headerLengthField(const QByteArray &header)
-{
-    QByteArray field(4, '\0');
-    qToBigEndian(static_cast<quint32>(header.size()), field.data());
-    return field;
-}
 
 void fail(QPromise<void> &promise, const QString &reason)
 {
@@ -64,7 +40,13 @@ void FrameSender::sendText(const QString &text)
         qCWarning(lcTransfer) << "text not sent:" << *_brokenReason;
         return;
     }
-    _queue.push_back(TextJob { textHeader(text) });
+    FrameHead head = textFrameHead(text);
+    // The peer refuses a longer header and stops reading the link, so such a text would end all receiving.
+    if (head.header.size() > qsizetype(maxHeaderLength)) {
+        qCWarning(lcTransfer) << "text not sent: its header would take" << head.header.size() << "bytes";
+        return;
+    }
+    _queue.push_back(TextJob { std::move(head) });
     _pump();
 }
 
@@ -116,16 +98,16 @@ void FrameSender::_pump()
         auto job = std::move(_queue.front());
         _queue.pop_front();
         if (auto *text = std::get_if<TextJob>(&job))
-            _writeFrameStart(text->header);
+            _writeFrameStart(text->head);
         else
             _startFile(std::move(std::get<FileJob>(job)));
     }
 }
 
-void FrameSender::_writeFrameStart(const QByteArray &header)
+void FrameSender::_writeFrameStart(const FrameHead &head)
 {
-    _link.sendBinaryMessage(headerLengthField(header));
-    _link.sendBinaryMessage(header);
+    _link.sendBinaryMessage(head.headerLength);
+    _link.sendBinaryMessage(head.header);
 }
 
 void FrameSender::_startFile(FileJob job)
@@ -138,7 +120,7 @@ void FrameSender::_startFile(FileJob job)
     }
     const QString name = QFileInfo(job.path).fileName();
     const qint64 size = file->size();
-    _writeFrameStart(fileHeader(name, size));
+    _writeFrameStart(fileFrameHead(name, size));
     _streaming = Streaming { std::move(file), name, size, std::move(job.promise) };
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "features/transfer_screen/application/transfer_frames.h"
+
 #include <QByteArray>
 #include <QFuture>
 #include <QObject>
@@ -29,7 +31,8 @@ public:
     explicit FrameSender(PeerLink &link, QObject *parent = nullptr);
     ~FrameSender() override;
 
-    // Queues one text frame. Dropped with a warning once the link is unusable.
+    // Queues one text frame. Dropped with a warning once the link is unusable, or when its header would be longer
+    // than a reader accepts.
     void sendText(const QString &text);
     // Queues one file frame. Completes after the last block was handed to the link (right after `fileSent`), fails
     // when the file cannot be read or the frame cannot be finished.
@@ -43,7 +46,7 @@ Q_SIGNALS:
 
 private:
     struct TextJob {
-        QByteArray header;
+        FrameHead head;
     };
     struct FileJob {
         QString path;
@@ -57,7 +60,7 @@ private:
     };
 
     void _pump();
-    void _writeFrameStart(const QByteArray &header);
+    void _writeFrameStart(const FrameHead &head);
     void _startFile(FileJob job);
     bool _streamBody();
     void _finishFile();
