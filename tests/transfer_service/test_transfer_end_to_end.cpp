@@ -1,3 +1,5 @@
+#include "features/discovery_screen/application/ws_client.h"
+#include "features/discovery_screen/application/ws_server.h"
 #include "features/transfer_screen/application/transfer_service.h"
 #include "support/async_wait.h"
 #include "support/loopback_link_pair.h"
@@ -42,41 +44,71 @@ QString describe(const TransferEvent &event)
     return u"file:%1:%2"_s.arg(entry.name, entry.isSent ? u"sent"_s : u"received"_s);
 }
 
-QStringList describeAll(const Peer &peer)
+// What the peer reported, in order: with `sent`, only its own sent files; otherwise only what arrived.
+QStringList describeEvents(const Peer &peer, bool sent)
 {
-    QStringList all;
-    for (qsizetype i = 0; i < peer.events.size(); ++i)
-        all.append(describe(peer.event(i)));
-    return all;
-}
-
-// The events of what arrived, without the peer's own sent files.
-QList<TransferEvent> arrivals(const Peer &peer)
-{
-    QList<TransferEvent> arrived;
+    QStringList described;
     for (qsizetype i = 0; i < peer.events.size(); ++i) {
         const TransferEvent event = peer.event(i);
-        if (const auto *file = std::get_if<FileEvent>(&event); !file || !file->entry->isSent)
-            arrived.append(event);
+        const auto *file = std::get_if<FileEvent>(&event);
+        if ((file && file->entry->isSent) == sent)
+            described.append(describe(event));
     }
-    return arrived;
+    return described;
 }
 
-QStringList describeArrivals(const Peer &peer)
+// The entries of the files that arrived, in order.
+QList<FileEntry> arrivedFiles(const Peer &peer)
 {
-    QStringList all;
-    for (const TransferEvent &event : arrivals(peer))
-        all.append(describe(event));
-    return all;
+    QList<FileEntry> files;
+    for (qsizetype i = 0; i < peer.events.size(); ++i) {
+        const TransferEvent event = peer.event(i);
+        if (const auto *file = std::get_if<FileEvent>(&event); file && !file->entry->isSent)
+            files.append(*file->entry);
+    }
+    return files;
 }
 
 } // namespace
 
-// Two services joined by a link, each with a real receive worker.
+// Two services joined by a link, each with a real receive worker; every case runs over the in-memory link and over
+// a real WebSocket link on loopback.
 class TransferEndToEndTest : public QObject {
     Q_OBJECT
 
 private:
+    struct LinkEnds {
+        PeerLinkPtr first;
+        PeerLinkPtr second;
+
+        bool isUp() const { return first && second; }
+    };
+
+    // Both ends of a new link of the row's kind; neither when it could not be opened.
+
+    LinkEnds _link()
+    {
+        QFETCH_GLOBAL(bool, webSocket);
+        if (!webSocket) {
+            LoopbackLinkPair pair;
+            return { pair.first, pair.second };
+        }
+        if (!_server) {
+            _server = std::make_unique<WsServer>();
+            const QFuture<qint64> started = _server->start();
+            if (!waitForFuture(started) || futureFailed(started))
+                return {};
+            _port = started.result();
+        }
+        QSignalSpy accepted(_server.get(), &WsServer::linkAccepted);
+        const QFuture<PeerLinkPtr> opened = WsClient().connect(u"127.0.0.1"_s, _port);
+        if (!waitForFuture(opened) || futureFailed(opened) || (accepted.isEmpty() && !accepted.wait(5000)))
+            return {};
+        return { opened.result(), accepted.at(0).at(0).value<PeerLinkPtr>() };
+    }
+
+    std::unique_ptr<WsServer> _server;
+    qint64 _port = 0;
     QString _file(const QString &name, qint64 size, int seed = 0)
     {
         const QString path = _dir->filePath(u"outgoing/"_s + name);
@@ -90,6 +122,12 @@ private:
 
 private Q_SLOTS:
     void initTestCase() { QStandardPaths::setTestModeEnabled(true); }
+    void initTestCase_data()
+    {
+        QTest::addColumn<bool>("webSocket");
+        QTest::newRow("in-memory link") << false;
+        QTest::newRow("WebSocket on loopback") << true;
+    }
     void init()
     {
         _dir = std::make_unique<QTemporaryDir>();
@@ -101,12 +139,14 @@ private Q_SLOTS:
     {
         _alice.reset();
         _bob.reset();
+        _server.reset();
         _dir.reset();
     }
 
     void exchangeTextsAndFilesBothWays()
     {
-        LoopbackLinkPair link;
+        const LinkEnds link = _link();
+        QVERIFY(link.isUp());
         _alice->service.connect(link.first);
         _bob->service.connect(link.second);
         const QStringList files { _file(u"empty.bin"_s, 0), _file(u"one.bin"_s, 1, 1), _file(u"three.txt"_s, 3, 3),
@@ -121,26 +161,28 @@ private Q_SLOTS:
         _bob->service.sendFile(files.at(2));
 
         QTRY_COMPARE_WITH_TIMEOUT(_bob->events.size(), 8, 30000);
-        QCOMPARE(describeArrivals(*_bob),
+        QCOMPARE(describeEvents(*_bob, false),
             (QStringList { u"text:plain"_s, u"text:Привет, мир 👋🏽 \"quoted\"\n"_s,
                 u"file:empty.bin:received"_s, u"file:one.bin:received"_s, u"file:three.txt:received"_s,
                 u"file:ten.bin:received"_s, u"text:done"_s }));
+        const QList<FileEntry> received = arrivedFiles(*_bob);
         for (int i = 0; i < files.size(); ++i) {
-            const FileEntry &received = *std::get<FileEvent>(arrivals(*_bob).at(2 + i)).entry;
-            QCOMPARE(QFileInfo(received.path).dir().absolutePath(), QDir(*_bob->paths.temporary).absolutePath());
-            QVERIFY(!received.isSaved);
-            QCOMPARE(fileSha256(received.path), fileSha256(files.at(i)));
+            QCOMPARE(QFileInfo(received.at(i).path).dir().absolutePath(), QDir(*_bob->paths.temporary).absolutePath());
+            QVERIFY(!received.at(i).isSaved);
+            QCOMPARE(fileSha256(received.at(i).path), fileSha256(files.at(i)));
         }
-        QVERIFY(describeAll(*_bob).contains(u"file:three.txt:sent"_s));
+        QCOMPARE(describeEvents(*_bob, true), QStringList { u"file:three.txt:sent"_s });
         QTRY_COMPARE(_alice->events.size(), 6);
-        QCOMPARE(describeAll(*_alice),
-            (QStringList { u"file:empty.bin:sent"_s, u"file:one.bin:sent"_s, u"file:three.txt:sent"_s,
-                u"file:ten.bin:sent"_s, u"text:ответ ✅"_s, u"file:three.txt:received"_s }));
+        QCOMPARE(describeEvents(*_alice, true),
+            (QStringList {
+                u"file:empty.bin:sent"_s, u"file:one.bin:sent"_s, u"file:three.txt:sent"_s, u"file:ten.bin:sent"_s }));
+        QCOMPARE(describeEvents(*_alice, false), (QStringList { u"text:ответ ✅"_s, u"file:three.txt:received"_s }));
     }
 
     void textAfterLargeFileArrivesAfterIt()
     {
-        LoopbackLinkPair link;
+        const LinkEnds link = _link();
+        QVERIFY(link.isUp());
         _alice->service.connect(link.first);
         _bob->service.connect(link.second);
         const QString path = _file(u"large.bin"_s, 200 * MiB);
@@ -149,7 +191,8 @@ private Q_SLOTS:
         _alice->service.sendText(u"after the file"_s);
 
         QTRY_COMPARE_WITH_TIMEOUT(_bob->events.size(), 2, 120000);
-        QCOMPARE(describeAll(*_bob), (QStringList { u"file:large.bin:received"_s, u"text:after the file"_s }));
+        QCOMPARE(
+            describeEvents(*_bob, false), (QStringList { u"file:large.bin:received"_s, u"text:after the file"_s }));
         QCOMPARE(fileSha256(std::get<FileEvent>(_bob->event(0)).entry->path), fileSha256(path));
     }
 
@@ -157,8 +200,9 @@ private Q_SLOTS:
     void secondConnectRetiresTheFirstLinksWorker()
     {
         Peer carol(_dir->filePath(u"carol"_s));
-        LoopbackLinkPair first;
-        LoopbackLinkPair second;
+        const LinkEnds first = _link();
+        const LinkEnds second = _link();
+        QVERIFY(first.isUp() && second.isUp());
         _alice->service.connect(first.first);
         carol.service.connect(second.first);
         _bob->service.connect(first.second);

@@ -28,11 +28,14 @@ QString withExtension(const QString &path, const QString &extension)
     return path + u'.' + extension;
 }
 
-// Keeps a link that is closing alive until its closing handshake is over, whoever else lets go of it.
+// Keeps a link that the service gave up alive until it has ended, whoever else lets go of it, so a closing
+// handshake can finish. What still arrives on it is dropped: a link holds its messages (and its completion) until
+// someone reads them.
 void releaseWhenCompleted(const PeerLinkPtr &link)
 {
     if (link->isCompleted())
         return;
+    QObject::connect(link.get(), &PeerLink::binaryMessageReceived, link.get(), [] {});
     QObject::connect(
         link.get(), &PeerLink::completed, link.get(), [keep = link] {}, Qt::SingleShotConnection);
 }
