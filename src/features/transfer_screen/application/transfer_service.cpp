@@ -167,16 +167,14 @@ void TransferService::close()
 {
     if (!_session)
         return;
-    PeerLinkPtr link = _session->link;
+    const PeerLinkPtr link = _session->link;
     _retireSession();
     link->close();
-    releaseWhenCompleted(link);
 }
 
 void TransferService::_cleanup(LinkSession &session)
 {
     session.worker.stop();
-    session.sender.stop(u"the link has ended"_s);
     session.link->close();
 }
 
