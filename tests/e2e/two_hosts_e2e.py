@@ -321,7 +321,9 @@ class EndToEnd:
             texts = peer.texts()
             check(self.model in texts, f"{peer.label} does not show the model «{self.model}»: {texts}")
             check(not any(text.startswith(own[1] + ":") for text in texts), f"{peer.label} lists itself: {texts}")
-            devices = peer.do("devices")["devices"]
+            # Its own beacons come back to it: the record is there, only the screen hides it.
+            devices = wait_until(lambda: (lambda found: found if any(d["ip"] == own[1] for d in found) else None)(
+                peer.do("devices")["devices"]), 3, f"{peer.label} did not hear its own beacon")
             record = next((d for d in devices if d["ip"] == other[1]), None)
             check(record and record["roomCode"] == other[0] and record["name"] == self.model,
                   f"{peer.label}'s record of {other[0]} has not room {other[0]} and name {self.model}: {devices}")
