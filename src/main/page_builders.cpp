@@ -1,0 +1,6 @@
+#include "router/app_router.h"
+
+PageBuilders applicationPageBuilders()
+{
+    return {};
+}
