@@ -5,7 +5,7 @@
 # caller to root inside a user namespace).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
-ns=(--pid --fork --kill-child --net --mount --uts --propagation private)
+ns=(--pid --fork --kill-child --mount-proc --net --mount --uts --propagation private)
 if [ "$(id -u)" -ne 0 ]; then
     ns=(--map-root-user --map-auto "${ns[@]}")
 fi

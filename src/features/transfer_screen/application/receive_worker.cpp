@@ -1,10 +1,71 @@
 #include "features/transfer_screen/application/receive_worker.h"
 
-// Placeholder until the worker thread lands: accepts input and reports nothing.
-ReceiveWorker::ReceiveWorker(const QString &, QObject *parent) : QObject(parent) { }
+#include "features/transfer_screen/application/stream_receiver.h"
 
-ReceiveWorker::~ReceiveWorker() = default;
+#include <QThread>
 
-void ReceiveWorker::feed(const QByteArray &) { }
+using namespace Qt::StringLiterals;
 
-void ReceiveWorker::stop() { }
+ReceiveWorker::ReceiveWorker(const QString &temporaryDirectory, QObject *parent)
+    : QObject(parent)
+    , _thread(new QThread(this))
+    , _receiver(std::make_unique<StreamReceiver>(temporaryDirectory))
+{
+    _thread->setObjectName(u"tavrin-receive"_s);
+    _receiver->moveToThread(_thread);
+
+    // Signals of the worker thread reach this object queued, in the order they were sent.
+    connect(_thread, &QThread::started, this, [this] {
+        if (!_stopped)
+            Q_EMIT ready();
+    });
+    connect(_receiver.get(), &StreamReceiver::textParsed, this, [this](const QString &text) {
+        if (!_stopped)
+            Q_EMIT textReceived(text);
+    });
+    connect(_receiver.get(), &StreamReceiver::fileParsed, this, [this](const QString &name, const QString &path) {
+        if (!_stopped)
+            Q_EMIT fileReceived(name, path);
+    });
+    connect(_receiver.get(), &StreamReceiver::messageConsumed, this, [this](qint64 bytes) { _backlog -= bytes; });
+    connect(_thread, &QThread::finished, this, [this] { _threadEnded = true; });
+    // Runs on the worker thread as its event loop ends, whether stopped or failed.
+    connect(_thread, &QThread::finished, _receiver.get(), &StreamReceiver::abandon, Qt::DirectConnection);
+
+    _thread->start();
+}
+
+ReceiveWorker::~ReceiveWorker()
+{
+    stop();
+    _thread->wait();
+}
+
+void ReceiveWorker::feed(const QByteArray &message)
+{
+    if (_ended())
+        return;
+    _backlog += message.size();
+    // Queued calls to one object run in the order they were made; the receiver is the context, so a call still
+    // queued when it is gone is dropped with it.
+    QMetaObject::invokeMethod(
+        _receiver.get(), [receiver = _receiver.get(), message] { receiver->parserEntry(message); },
+        Qt::QueuedConnection);
+}
+
+void ReceiveWorker::stop()
+{
+    _stopped = true;
+    _thread->requestInterruption();
+    _thread->quit();
+}
+
+qint64 ReceiveWorker::backlogBytes() const
+{
+    return _ended() ? 0 : _backlog;
+}
+
+bool ReceiveWorker::_ended() const
+{
+    return _stopped || _threadEnded;
+}

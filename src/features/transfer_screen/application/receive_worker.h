@@ -7,6 +7,7 @@
 #include <memory>
 
 class QThread;
+class StreamReceiver;
 
 // The UI-thread handle of one link's receive worker: a named thread of its own that cuts the link's byte stream into
 // frames, writes file bodies into the temporary directory and reports texts and completed files, in stream order.
@@ -24,10 +25,24 @@ public:
     // any kind is emitted after this returns.
     void stop();
 
+    // Bytes fed but not yet handled by the worker (0 once it has ended); lets the feeder pause reading the link
+    // rather than queue without bound.
+    qint64 backlogBytes() const;
+
 Q_SIGNALS:
     // The worker is running and takes input (its first message).
     void ready();
     void textReceived(const QString &text);
     // `name` is the file's name as the peer sent it (last path component); `path` is where its bytes are.
     void fileReceived(const QString &name, const QString &path);
+
+private:
+    // True once stopped or once the worker thread has ended: input is dropped and nothing is reported.
+    bool _ended() const;
+
+    QThread *_thread;
+    std::unique_ptr<StreamReceiver> _receiver;
+    qint64 _backlog = 0;
+    bool _stopped = false;
+    bool _threadEnded = false;
 };

@@ -1,0 +1,26 @@
+#pragma once
+
+#include "features/discovery_screen/domain/models/device_info.h"
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+
+// Records keyed by text in insertion order: a new key goes to the end, a known key keeps its place when its record
+// is replaced, and a removed key that comes back goes to the end again.
+class DeviceTable {
+public:
+    void put(const QString &key, const DeviceInfo &record);
+    // Removes every record that `expired` picks and returns their keys, in table order.
+    QStringList removeIf(const std::function<bool(const DeviceInfo &)> &expired);
+    void clear();
+
+    // A copy in table order; later changes to the table do not reach it.
+    QList<DeviceInfo> values() const { return _records; }
+
+private:
+    QStringList _keys;
+    QList<DeviceInfo> _records;
+};

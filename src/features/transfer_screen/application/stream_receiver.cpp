@@ -1,0 +1,75 @@
+#include "features/transfer_screen/application/stream_receiver.h"
+
+#include "features/transfer_screen/application/transfer_log.h"
+
+#include <QThread>
+
+StreamReceiver::StreamReceiver(const QString &temporaryDirectory)
+    : _temporaryDirectory(temporaryDirectory)
+{ }
+
+void StreamReceiver::parserEntry(const QByteArray &message)
+{
+    Q_ASSERT(QThread::currentThread() == thread());
+    if (!_failed) {
+        _parser.append(message);
+        for (;;) {
+            // A stop from the UI thread takes effect between two frame events, not only between messages.
+            if (QThread::currentThread()->isInterruptionRequested())
+                break;
+            Frame::Event event = _parser.next();
+            if (std::holds_alternative<Frame::NeedMoreBytes>(event))
+                break;
+            if (!_handle(event)) {
+                _fail();
+                break;
+            }
+        }
+    }
+    Q_EMIT messageConsumed(message.size());
+}
+
+void StreamReceiver::abandon()
+{
+    Q_ASSERT(QThread::currentThread() == thread());
+    _file.reset();
+}
+
+bool StreamReceiver::_handle(const Frame::Event &event)
+{
+    if (const auto *text = std::get_if<Frame::Text>(&event)) {
+        Q_EMIT textParsed(text->text);
+        return true;
+    }
+    if (const auto *header = std::get_if<Frame::FileHeader>(&event))
+        return _startFile(*header);
+    if (const auto *body = std::get_if<Frame::FileBody>(&event))
+        return _file->write(body->bytes);
+    if (std::holds_alternative<Frame::FileEnd>(event))
+        return _finishFile();
+    return false;
+}
+
+bool StreamReceiver::_startFile(const Frame::FileHeader &header)
+{
+    _fileName = header.name;
+    _file = ReceivedFile::create(_temporaryDirectory, header.name);
+    return _file != nullptr;
+}
+
+bool StreamReceiver::_finishFile()
+{
+    const bool finished = _file->finish();
+    if (finished)
+        Q_EMIT fileParsed(_fileName, _file->path());
+    _file.reset();
+    return finished;
+}
+
+void StreamReceiver::_fail()
+{
+    _failed = true;
+    abandon();
+    qCDebug(lcTransfer) << "malformed transfer stream or unwritable file; the receive worker ends";
+    QThread::currentThread()->quit();
+}

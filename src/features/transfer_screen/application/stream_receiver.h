@@ -1,0 +1,42 @@
+#pragma once
+
+#include "features/transfer_screen/application/frame_parser.h"
+#include "features/transfer_screen/application/received_file.h"
+
+#include <QObject>
+
+#include <memory>
+
+// The worker-thread half of ReceiveWorker: parses the link's messages and writes file bodies as they arrive. Lives on
+// the worker thread; every slot runs there.
+class StreamReceiver : public QObject {
+    Q_OBJECT
+public:
+    explicit StreamReceiver(const QString &temporaryDirectory);
+
+public Q_SLOTS:
+    // The worker's entry routine: takes one link message and handles every frame it completes, in stream order. A
+    // malformed stream ends the worker's thread; nothing more is reported.
+    void parserEntry(const QByteArray &message);
+    // Closes a file in progress as far as it was written, without a report.
+    void abandon();
+
+Q_SIGNALS:
+    void textParsed(const QString &text);
+    void fileParsed(const QString &name, const QString &path);
+    // One message has been handled (or dropped): `bytes` leave the backlog.
+    void messageConsumed(qint64 bytes);
+
+private:
+    // False when the stream cannot go on.
+    bool _handle(const Frame::Event &event);
+    bool _startFile(const Frame::FileHeader &header);
+    bool _finishFile();
+    void _fail();
+
+    const QString _temporaryDirectory;
+    FrameParser _parser;
+    QString _fileName;
+    std::unique_ptr<ReceivedFile> _file;
+    bool _failed = false;
+};
