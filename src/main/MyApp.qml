@@ -15,7 +15,6 @@ Page {
     Material.primary: Theme.seed
     Material.background: Theme.pageBackground
     font.family: Theme.fontFamily
-    locale: Qt.locale("en_US")
 
     StackView {
         id: stack

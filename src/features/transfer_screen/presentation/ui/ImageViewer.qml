@@ -20,10 +20,10 @@ Popup {
 
     Connections {
         function onViewedImageChanged(): void {
-            if (viewer.screenState.viewedImage.toString() === "")
-                viewer.close();
-            else
+            if (viewer.screenState.isViewingImage)
                 viewer.open();
+            else
+                viewer.close();
         }
 
         target: viewer.screenState

@@ -6,7 +6,9 @@
 #include "features/transfer_screen/presentation/ui/file_rows_model.h"
 #include "router/screen_state.h"
 
+#include <QAbstractItemModel>
 #include <QTimer>
+#include <QtQml/qqml.h>
 #include <QUrl>
 
 #include <memory>
@@ -15,6 +17,13 @@ class AppRouter;
 class Clipboard;
 class FileOpener;
 class TransferBackend;
+
+// Lets QML type the transcript model that the controller hands out.
+struct ForeignAbstractItemModel {
+    Q_GADGET
+    QML_FOREIGN(QAbstractItemModel)
+    QML_ANONYMOUS
+};
 
 // The transfer screen's logic for one stay on it: binds the controller to the link, leaves when the link ends, and
 // forwards the chat tab's, input bar's and files tab's actions to the controller or the platform.
@@ -31,6 +40,7 @@ class TransferScreenState : public ScreenState {
     Q_PROPERTY(QString snackText READ snackText NOTIFY snackTextChanged)
     // The picture that the image viewer shows; empty while it is closed.
     Q_PROPERTY(QUrl viewedImage READ viewedImage NOTIFY viewedImageChanged)
+    Q_PROPERTY(bool isViewingImage READ isViewingImage NOTIFY viewedImageChanged)
 
 public:
     static constexpr int snackDurationMs = 4000;
@@ -52,6 +62,7 @@ public:
     FileRowsModel *files() { return &_files; }
     QString snackText() const { return _snackText; }
     QUrl viewedImage() const { return _viewedImage; }
+    bool isViewingImage() const { return !_viewedImage.isEmpty(); }
 
     Q_INVOKABLE void goBack();
     Q_INVOKABLE void sendText();
