@@ -47,6 +47,7 @@ Page {
 
                     objectName: "autoSaveButton"
                     flat: true
+                    font.capitalization: Font.MixedCase
                     text: screen.screenState.autoSaveLabel
                     onClicked: screen.screenState.toggleAutoSave()
 
@@ -67,11 +68,13 @@ Page {
 
                 TabButton {
                     objectName: "chatTabButton"
+                    font.capitalization: Font.MixedCase
                     text: "Chat"
                 }
 
                 TabButton {
                     objectName: "filesTabButton"
+                    font.capitalization: Font.MixedCase
                     text: "Files"
                 }
             }
