@@ -14,7 +14,7 @@ packages=(
     # qmllint needs the type descriptions of QtQuick and QtQml
     qml6-module-qtquick qml6-module-qtqml
     # test: private network namespaces, a real DNS-SD daemon, a second WebSocket implementation, a headless display
-    util-linux iproute2 procps python3 python3-websockets avahi-daemon avahi-utils dbus xvfb xauth imagemagick
+    util-linux iproute2 procps python3 python3-websockets avahi-daemon avahi-utils dbus xvfb xauth xdotool x11-utils imagemagick
     clang-format
 )
 

@@ -211,7 +211,7 @@ private Q_SLOTS:
             = [](const QByteArray &members) { return rawFrame("{\"type\":\"file\"," + members + "}") + "abc"; };
 
         QTest::newRow("header length 0") << QByteArray(4, '\0');
-        QTest::newRow("header length over 64 KiB") << QByteArray::fromHex("00010001") + QByteArray(100, ' ');
+        QTest::newRow("header length over 16 MiB") << QByteArray::fromHex("01000001") + QByteArray(100, ' ');
         QTest::newRow("header length 0xFFFFFFF0, then a trickle") << QByteArray::fromHex("fffffff0") + "{\"type\"";
         QTest::newRow("JSON array") << rawFrame("[1,2]");
         QTest::newRow("not JSON") << rawFrame("{type:text}");

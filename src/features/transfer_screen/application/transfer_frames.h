@@ -13,9 +13,9 @@ struct FrameHead {
     QByteArray bytes() const { return headerLength + header; }
 };
 
-// A peer chooses the header length; a reader refuses anything over 64 KiB so one bad peer cannot make it buffer
-// without bound. A text whose header would be longer cannot be received.
-inline constexpr quint32 maxHeaderLength = 64 * 1024;
+// A peer chooses the header length; a reader refuses anything over 16 MiB so one bad peer cannot make it buffer
+// without bound. The limit stays far above any text a user types or pastes; a longer text is not sent.
+inline constexpr quint32 maxHeaderLength = 16 * 1024 * 1024;
 
 // {"type":"text","text":...}
 FrameHead textFrameHead(const QString &text);
