@@ -8,7 +8,8 @@ import Tavrin
 Page {
     id: root
 
-    required property AppRouter router
+    // Set by the embedding code, which then starts the router.
+    property AppRouter router
 
     Material.theme: Material.Light
     Material.accent: Theme.seed
@@ -49,6 +50,4 @@ Page {
 
         target: root.router
     }
-
-    Component.onCompleted: root.router.start()
 }

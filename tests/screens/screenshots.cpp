@@ -87,9 +87,10 @@ int main(int argc, char *argv[])
 
     QQuickView view;
     view.engine()->addImportPath(QStringLiteral("qrc:/qt/qml"));
-    view.setInitialProperties({ { QStringLiteral("router"), QVariant::fromValue(&router) } });
     view.setResizeMode(QQuickView::SizeRootObjectToView);
     view.setSource(QUrl(QStringLiteral("qrc:/qt/qml/Tavrin/main/MyApp.qml")));
+    view.rootObject()->setProperty("router", QVariant::fromValue(&router));
+    router.start();
     view.resize(420, 760);
     view.show();
     if (view.status() != QQuickView::Ready || !QTest::qWaitForWindowExposed(&view))
