@@ -1,5 +1,6 @@
 #include "native_plugins.h"
 
+#include "platform/linux/avahi_browser.h"
 #include "platform/linux/linux_device_information.h"
 #include "platform/linux/linux_network_info.h"
 #include "platform/plugin_registrant.h"
@@ -15,6 +16,7 @@ void RegisterGeneratedPlugins(PluginRegistry &registry)
         platformPlugin<DeviceInformation, LinuxDeviceInformation>(u"LinuxDeviceInformation"_s),
         platformPlugin<FilePicker, QtFilePicker>(u"QtFilePicker"_s),
         platformPlugin<FileSelector, QtFileSelector>(u"QtFileSelector"_s),
+        platformPlugin<DnsSdBrowser, AvahiBrowser>(u"AvahiBrowser"_s),
         platformPlugin<NetworkInfo, LinuxNetworkInfo>(u"LinuxNetworkInfo"_s),
         platformPlugin<PathProvider, StandardPathProvider>(u"StandardPathProvider"_s),
         platformPlugin<PreferenceStore, SettingsPreferenceStore>(u"SettingsPreferenceStore"_s),

@@ -1,6 +1,7 @@
 #include "native_plugins.h"
 
 #include "platform/device_information.h"
+#include "platform/dns_sd_browser.h"
 #include "platform/file_dialogs.h"
 #include "platform/network_info.h"
 #include "platform/path_provider.h"
@@ -53,6 +54,7 @@ private Q_SLOTS:
                 u"LinuxDeviceInformation"_s,
                 u"QtFilePicker"_s,
                 u"QtFileSelector"_s,
+                u"AvahiBrowser"_s,
                 u"LinuxNetworkInfo"_s,
                 u"StandardPathProvider"_s,
                 u"SettingsPreferenceStore"_s,
@@ -66,6 +68,7 @@ private Q_SLOTS:
         QTest::newRow("device information") << u"LinuxDeviceInformation"_s << registers<DeviceInformation>();
         QTest::newRow("file picker") << u"QtFilePicker"_s << registers<FilePicker>();
         QTest::newRow("save dialog") << u"QtFileSelector"_s << registers<FileSelector>();
+        QTest::newRow("DNS-SD browser") << u"AvahiBrowser"_s << registers<DnsSdBrowser>();
         QTest::newRow("network information") << u"LinuxNetworkInfo"_s << registers<NetworkInfo>();
         QTest::newRow("directories") << u"StandardPathProvider"_s << registers<PathProvider>();
         QTest::newRow("preferences") << u"SettingsPreferenceStore"_s << registers<PreferenceStore>();
