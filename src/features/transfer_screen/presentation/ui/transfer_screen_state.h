@@ -8,8 +8,8 @@
 
 #include <QAbstractItemModel>
 #include <QTimer>
-#include <QtQml/qqml.h>
 #include <QUrl>
+#include <QtQml/qqml.h>
 
 #include <memory>
 
