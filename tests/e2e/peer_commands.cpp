@@ -92,6 +92,7 @@ PeerCommands::PeerCommands(QQuickWidget &view, ScriptedDialogAnswers &dialogs, S
             [this](const QString &, const Reply &reply) {
                 reply(ok({ { u"texts"_s, QJsonArray::fromStringList(ShownItems::texts(_root())) } }));
             } },
+        { u"rect"_s, [this](const QString &arguments, const Reply &reply) { _rect(arguments, reply); } },
         { u"devices"_s, [this](const QString &, const Reply &reply) { _devices(reply); } },
         { u"get"_s, [this](const QString &arguments, const Reply &reply) { _get(arguments, reply); } },
         { u"rows"_s, [this](const QString &arguments, const Reply &reply) { _rows(arguments, reply); } },
@@ -264,7 +265,22 @@ void PeerCommands::_get(const QString &arguments, const Reply &reply)
         reply(failure(u"nothing seen is named "_s + path));
         return;
     }
-    reply(ok({ { u"value"_s, QJsonValue::fromVariant(item->property(property.toUtf8().constData())) } }));
+    QVariant value = item->property(property.toUtf8().constData());
+    // Enumerations (an Image's status) as their numbers; JSON has no other form for them.
+    if (value.metaType().flags().testFlag(QMetaType::IsEnumeration))
+        value = value.toInt();
+    reply(ok({ { u"value"_s, QJsonValue::fromVariant(value) } }));
+}
+
+void PeerCommands::_rect(const QString &path, const Reply &reply)
+{
+    const QQuickItem *item = ShownItems::byPath(_root(), path);
+    if (!item) {
+        reply(failure(u"nothing seen is named "_s + path));
+        return;
+    }
+    const QRectF rect = ShownItems::visibleRect(item);
+    reply(ok({ { u"rect"_s, QJsonArray { rect.x(), rect.y(), rect.width(), rect.height() } } }));
 }
 
 void PeerCommands::_rows(const QString &arguments, const Reply &reply)

@@ -26,6 +26,7 @@ class ServiceRegistry;
 //   texts                         every seen text
 //   get PATH PROPERTY             a property of the item
 //   devices                       the discovery controller's list of peers, the one the screen shows
+//   rect PATH                     the seen part of the item: [x, y, width, height] in the scene
 //   rows PATH ROLE                one role of every row of the item's model
 //   screenshot FILE               the view as drawn
 //   answer-pick FILE...           the next file dialog picks these files
@@ -52,6 +53,7 @@ private:
     bool _focus(const QString &path, const Reply &reply);
     void _key(const QString &arguments, const Reply &reply);
     void _get(const QString &arguments, const Reply &reply);
+    void _rect(const QString &path, const Reply &reply);
     void _rows(const QString &arguments, const Reply &reply);
     void _devices(const Reply &reply);
     void _screenshot(const QString &file, const Reply &reply);

@@ -300,7 +300,12 @@ class EndToEnd:
         check(peer.get("messageField", "text") == "", f"{peer.label}: the message field is not empty after sending")
 
     def open_tab(self, peer, tab):
+        """Selects the chat or files tab and waits until its page has slid fully into view."""
         peer.do(f"click {tab}TabButton")
+        page = {"chat": "chatList", "files": "fileList"}[tab]
+        width = peer.do("rect pages")["rect"][2]
+        wait_until(lambda: (lambda answer: answer["ok"] and answer["rect"][2] == width)(peer.ask(f"rect {page}")),
+                   5, f"{peer.label}'s {tab} tab did not come into view")
 
     def file_rows(self, peer, count, timeout):
         """Waits for `count` rows in peer's files tab and returns (name, subtitle) for each."""
@@ -335,6 +340,8 @@ class EndToEnd:
         from_peer.do(f"click {subtitle}")
         for peer in (from_peer, to_peer):
             peer.wait_text("Chat with ", 10)
+            # Clicks land where a user's would only once the page has stopped sliding in.
+            wait_until(lambda: peer.get("stack", "busy") is False, 5, f"{peer.label}'s page did not settle")
             title = peer.get("transferScreen/title", "text")
             check(title == "Chat with " + self.model, f"{peer.label}'s transfer screen is titled «{title}»")
         return subtitle
