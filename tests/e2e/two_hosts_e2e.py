@@ -486,8 +486,11 @@ class EndToEnd:
         # Alpha must go on answering and drawing; with the link broken it may stay on the transfer screen.
         time.sleep(1)
         if "Chat with " + self.model in alpha.texts():
+            print("  alpha stayed on its transfer screen after beta was killed; it still types and goes back")
             alpha.do("type messageField still here")
             alpha.do("click backButton")
+        else:
+            print("  alpha returned to discovery by itself after beta was killed")
         alpha.wait_gone("Chat with ", 10)
         old_subtitle = self.listed_address(alpha, BETA[1])
         self.start_peer("beta")
