@@ -308,12 +308,17 @@ class EndToEnd:
                    5, f"{peer.label}'s {tab} tab did not come into view")
 
     def file_rows(self, peer, count, timeout):
-        """Waits for `count` rows in peer's files tab and returns (name, subtitle) for each."""
+        """Waits until peer's files tab shows at least `count` rows; returns (name, subtitle) of each row shown."""
         def rows():
             names = peer.rows("fileList", "name")
-            return names if len(names) >= count else None
-        names = wait_until(rows, timeout, f"{peer.label} did not list {count} files")
-        return [(name, peer.get(f"fileList/fileRow_{index}/subtitle", "text")) for index, name in enumerate(names)]
+            if len(names) < count:
+                return None
+            # A new row's delegate is made at the list's next layout, a moment after the model grew.
+            subtitles = [peer.ask(f"get fileList/fileRow_{index}/subtitle text") for index in range(len(names))]
+            if not all(answer["ok"] for answer in subtitles):
+                return None
+            return list(zip(names, (answer["value"] for answer in subtitles)))
+        return wait_until(rows, timeout, f"{peer.label} did not show {count} files")
 
     # --- the steps ------------------------------------------------------------------------------------------------
 
