@@ -7,7 +7,9 @@
 // For each: MB/s, ratio to the TCP copy, CPU seconds, peak RSS and peak minus idle RSS of each side, the largest
 // lateness of a 10 ms timer on each side's UI thread, and whether the received file's SHA-1 matches.
 //
-// Usage: bench_transfer [SIZE_MIB...] [--work DIR]   (default sizes 1024 4096; DIR defaults to the system temp dir)
+// Usage: bench_transfer [SIZE_MIB...] [--rounds N] [--work DIR]
+// Default sizes 1024 4096 MiB, 3 rounds (the table shows the round of median throughput, with the worst memory and
+// lateness of all rounds), DIR the system temp dir.
 // The roles below the first argument ("link-server", "link-client", "tcp-receive", "tcp-send") are the two ends, run
 // by the table process itself. Run it only inside ./scripts/isolated.sh (see scripts/bench.sh).
 
@@ -420,8 +422,9 @@ private:
 struct Side {
     double cpu = 0;
     qint64 peakKiB = -1;
-    qint64 idleKiB = -1;
-    QString lateMs = u"-"_s;
+    qint64 growthKiB = -1;
+    // -1 where the end has no UI thread.
+    double lateMs = -1;
 };
 
 struct Row {
@@ -434,8 +437,27 @@ struct Row {
 
 Side sideFrom(const Report &report)
 {
-    return { report.value(u"cpu"_s).toDouble(), report.value(u"peakKiB"_s).toLongLong(),
-        report.value(u"idleKiB"_s).toLongLong(), report.value(u"lateMs"_s, u"-"_s) };
+    const qint64 peak = report.value(u"peakKiB"_s).toLongLong();
+    const qint64 idle = report.value(u"idleKiB"_s).toLongLong();
+    return { report.value(u"cpu"_s).toDouble(), peak, idle > 0 && peak > 0 ? peak - idle : -1,
+        report.value(u"lateMs"_s, u"-1"_s).toDouble() };
+}
+
+// The round of median throughput, with the worst memory and lateness of all rounds: the goals are about the worst.
+Row combineRounds(std::vector<Row> rounds)
+{
+    std::sort(rounds.begin(), rounds.end(), [](const Row &a, const Row &b) { return a.seconds < b.seconds; });
+    Row combined = rounds[rounds.size() / 2];
+    for (const Row &round : rounds) {
+        combined.hashMatches = combined.hashMatches && round.hashMatches;
+        for (auto [into, from] :
+            { std::pair { &combined.sender, &round.sender }, { &combined.receiver, &round.receiver } }) {
+            into->peakKiB = std::max(into->peakKiB, from->peakKiB);
+            into->growthKiB = std::max(into->growthKiB, from->growthKiB);
+            into->lateMs = std::max(into->lateMs, from->lateMs);
+        }
+    }
+    return combined;
 }
 
 QByteArray sha1Of(const QString &path)
@@ -457,17 +479,23 @@ public:
         QDir().mkpath(_received);
     }
 
-    void runSize(qint64 mib)
+    void runSize(qint64 mib, int rounds)
     {
         const QString source = _sourceFile(mib);
         const QByteArray sourceHash = sha1Of(source);
         const QString label = mib % 1024 == 0 ? u"%1 GiB"_s.arg(mib / 1024) : u"%1 MiB"_s.arg(mib);
+        // Methods take turns within each round, so a burst of load elsewhere hits them alike.
+        std::vector<std::vector<Row>> byMethod(4);
+        for (int round = 0; round < rounds; ++round) {
+            byMethod[0].push_back(_tcpCopy(source, sourceHash));
+            byMethod[1].push_back(_linkTransfer(source, sourceHash, LinkSender::Client));
+            byMethod[2].push_back(_linkTransfer(source, sourceHash, LinkSender::Server));
+            byMethod[3].push_back(_httpDownload(source, sourceHash));
+        }
         std::vector<Row> rows;
-        rows.push_back(_tcpCopy(source, sourceHash));
-        rows.push_back(_linkTransfer(source, sourceHash, LinkSender::Client));
-        rows.push_back(_linkTransfer(source, sourceHash, LinkSender::Server));
-        rows.push_back(_httpDownload(source, sourceHash));
-        _print(label, QFileInfo(source).size(), rows);
+        for (std::vector<Row> &method : byMethod)
+            rows.push_back(combineRounds(std::move(method)));
+        _print(u"%1, median of %2 rounds"_s.arg(label).arg(rounds), QFileInfo(source).size(), rows);
     }
 
 private:
@@ -568,11 +596,10 @@ private:
 
     static QString sideText(const Side &side)
     {
-        const QString growth = side.idleKiB > 0 && side.peakKiB > 0 ? mib(side.peakKiB - side.idleKiB) : u"-"_s;
         return u"%1 %2 %3 %4"_s.arg(QString::number(side.cpu, 'f', 2), 6)
             .arg(mib(side.peakKiB), 5)
-            .arg(growth, 5)
-            .arg(side.lateMs, 7);
+            .arg(mib(side.growthKiB), 5)
+            .arg(side.lateMs < 0 ? u"-"_s : QString::number(side.lateMs, 'f', 1), 7);
     }
 
     void _print(const QString &label, qint64 bytes, const std::vector<Row> &rows)
@@ -611,9 +638,12 @@ int runTable(const QStringList &arguments)
 {
     QString work = QDir::tempPath() + u"/tavrin-bench"_s;
     QList<qint64> sizes;
+    int rounds = 3;
     for (qsizetype i = 0; i < arguments.size(); ++i) {
         if (arguments[i] == "--work"_L1)
             work = arguments.value(++i);
+        else if (arguments[i] == "--rounds"_L1)
+            rounds = std::max(1, arguments.value(++i).toInt());
         else
             sizes << arguments[i].toLongLong();
     }
@@ -622,7 +652,7 @@ int runTable(const QStringList &arguments)
     QDir().mkpath(work);
     Bench bench(QCoreApplication::applicationFilePath(), work);
     for (const qint64 size : sizes)
-        bench.runSize(size);
+        bench.runSize(size, rounds);
     return 0;
 }
 
