@@ -13,11 +13,12 @@
 // The roles below the first argument ("link-server", "link-client", "tcp-receive", "tcp-send") are the two ends, run
 // by the table process itself. Run it only inside ./scripts/isolated.sh (see scripts/bench.sh).
 
+#include "common/async.h"
 #include "features/discovery_screen/application/ws_client.h"
 #include "features/discovery_screen/application/ws_server.h"
-#include "features/transfer_screen/application/link_feed.h"
-#include "features/transfer_screen/application/receive_worker.h"
-#include "features/transfer_screen/application/transfer_frames.h"
+#include "features/transfer_screen/application/transfer_service.h"
+#include "platform/file_dialogs.h"
+#include "platform/qt/standard_path_provider.h"
 
 #include <QCoreApplication>
 #include <QCryptographicHash>
@@ -52,8 +53,6 @@ using namespace Qt::StringLiterals;
 namespace {
 
 constexpr qint64 blockSize = 1024 * 1024;
-// The sender reads the next block only while the link holds less than this, so its memory stays flat.
-constexpr qint64 maxBytesInFlight = 4 * blockSize;
 // An end that has not finished by then is stuck; the table shows the row as failed.
 constexpr int roleTimeLimitSeconds = 900;
 
@@ -150,79 +149,78 @@ private:
 // ---------------------------------------------------------------------------------------------------------------
 // The two ends of a transfer through our link.
 
-// Sends one file frame: the frame head, then 1 MiB blocks while the link holds less than maxBytesInFlight.
-class LinkFileSender : public QObject {
+// Nobody picks anything in a benchmark.
+class NoDialogs : public FilePicker, public FileSelector {
 public:
-    LinkFileSender(PeerLinkPtr link, const QString &path)
-        : _link(std::move(link))
-        , _file(path)
+    QFuture<std::optional<QStringList>> pickFilesToOpen() override
     {
-        QObject::connect(_link.get(), &PeerLink::bytesWritten, this, &LinkFileSender::_pump);
+        return Async::ready(std::optional<QStringList>());
+    }
+    QFuture<std::optional<QString>> pickSaveLocation(const QString &, const FileTypeGroup &) override
+    {
+        return Async::ready(std::optional<QString>());
+    }
+};
+
+// One end of the link with its own TransferService, as the app has: the receive worker writes into `directory`.
+class ServiceEnd : public QObject {
+public:
+    ServiceEnd(PeerLinkPtr link, const QString &directory)
+        : _link(std::move(link))
+        , _paths(directory)
+        , _service(_paths, _dialogs, _dialogs)
+    {
+        _service.connect(_link);
+    }
+
+protected:
+    PeerLinkPtr _link;
+    StandardPathProvider _paths;
+    NoDialogs _dialogs;
+    TransferService _service;
+    EndProbe _probe;
+};
+
+// Sends the file with sendFile and reports once the receiver has closed the link.
+class FileSendingEnd : public ServiceEnd {
+public:
+    FileSendingEnd(PeerLinkPtr link, const QString &directory, const QString &path)
+        : ServiceEnd(std::move(link), directory)
+    {
         QObject::connect(_link.get(), &PeerLink::completed, this, [this] {
             Report report = _probe.finish();
             report.insert(u"startNs"_s, QString::number(_startNs));
             printReport(report);
             QCoreApplication::quit();
         });
-    }
-
-    void start()
-    {
-        if (!_file.open(QIODevice::ReadOnly))
-            qFatal("cannot read %s", qPrintable(_file.fileName()));
         _probe.start();
-        _remaining = _file.size();
-        const FrameHead head = fileFrameHead(QFileInfo(_file).fileName(), _remaining);
         _startNs = monotonicNs();
-        _link->sendBinaryMessage(head.headerLength);
-        _link->sendBinaryMessage(head.header);
-        _pump();
+        _service.sendFile(path).onFailed(this, [] { qFatal("sendFile failed"); });
     }
 
 private:
-    void _pump()
-    {
-        while (_remaining > 0 && _link->bytesToWrite() < maxBytesInFlight) {
-            const QByteArray block = _file.read(std::min(blockSize, _remaining));
-            if (block.isEmpty())
-                qFatal("short read");
-            _remaining -= block.size();
-            _link->sendBinaryMessage(block);
-        }
-    }
-
-    PeerLinkPtr _link;
-    QFile _file;
-    qint64 _remaining = 0;
     qint64 _startNs = 0;
-    EndProbe _probe;
 };
 
-// Feeds every message of the link to a receive worker, as the transfer service does; reports when the worker reports
-// the file, then closes.
-class LinkFileReceiver : public QObject {
+// Reports when the service publishes the received file, then closes the link.
+class FileReceivingEnd : public ServiceEnd {
 public:
-    LinkFileReceiver(PeerLinkPtr link, const QString &directory)
-        : _link(std::move(link))
-        , _worker(directory)
-        , _feed(*_link, _worker)
+    FileReceivingEnd(PeerLinkPtr link, const QString &directory)
+        : ServiceEnd(std::move(link), directory)
     {
         _probe.start();
-        QObject::connect(&_worker, &ReceiveWorker::fileReceived, this, [this](const QString &, const QString &path) {
+        QObject::connect(&_service, &TransferService::transferEvent, this, [this](const TransferEvent &event) {
+            const auto *file = std::get_if<FileEvent>(&event);
+            if (!file || file->entry->isSent)
+                return;
             Report report = _probe.finish();
             report.insert(u"endNs"_s, QString::number(monotonicNs()));
-            report.insert(u"path"_s, path);
+            report.insert(u"path"_s, file->entry->path);
             printReport(report);
-            _link->close();
+            _service.close();
         });
         QObject::connect(_link.get(), &PeerLink::completed, qApp, &QCoreApplication::quit);
     }
-
-private:
-    PeerLinkPtr _link;
-    ReceiveWorker _worker;
-    LinkFeed _feed;
-    EndProbe _probe;
 };
 
 // Runs one end of the link on this process's event loop: `action` is "send" (path of the file) or "receive" (the
@@ -236,18 +234,16 @@ public:
 
     void attach(PeerLinkPtr link)
     {
-        if (_action == "send"_L1) {
-            auto *sender = new LinkFileSender(std::move(link), _path);
-            sender->setParent(qApp);
-            sender->start();
-        } else {
-            (new LinkFileReceiver(std::move(link), _path))->setParent(qApp);
-        }
+        if (_action == "send"_L1)
+            (new FileSendingEnd(std::move(link), _work, _path))->setParent(qApp);
+        else
+            (new FileReceivingEnd(std::move(link), _path))->setParent(qApp);
     }
 
 private:
     QString _action;
     QString _path;
+    QString _work;
 };
 
 int runLinkServer(const QStringList &arguments)
