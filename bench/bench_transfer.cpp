@@ -649,6 +649,8 @@ int runTable(const QStringList &arguments)
     Bench bench(QCoreApplication::applicationFilePath(), work);
     for (const qint64 size : sizes)
         bench.runSize(size, rounds);
+    std::printf("\nNot measured yet: the receiving controller's burst of 100,000 text frames, and start-up to the "
+                "discovery screen's first frame (the screens are not in this build).\n");
     return 0;
 }
 
