@@ -1,6 +1,18 @@
-// Sends one large file between two processes, each with its own TransferService, over a WebSocket link on loopback,
-// and prints the throughput and each side's peak resident memory. Run it inside scripts/isolated.sh:
-//   ./scripts/isolated.sh build/bench/bench_transfer [size in MiB, default 2048]
+// Transfers a file of random bytes between two processes over loopback and prints one table of figures measured side
+// by side in the same run, so machine noise cancels in the ratios:
+//   - through our link in both directions (the side that opened the link sending, and the side that accepted it),
+//     from the first byte sent to the receiver's file report;
+//   - a plain TCP copy written here (1 MiB reads, send, receive, write), the machine's limit on this path;
+//   - an HTTP download of the same file (python3 -m http.server and curl -o).
+// For each: MB/s, ratio to the TCP copy, CPU seconds, peak RSS and peak minus idle RSS of each side, the largest
+// lateness of a 10 ms timer on each side's UI thread, and whether the received file's SHA-1 matches.
+//
+// Usage: bench_transfer [SIZE_MIB...] [--rounds N] [--work DIR]
+// Default sizes 1024 4096 MiB, 3 rounds (the table shows the round of median throughput, with the worst memory and
+// lateness of all rounds), DIR the system temp dir.
+// The roles below the first argument ("link-server", "link-client", "tcp-receive", "tcp-send") are the two ends, run
+// by the table process itself. Run it only inside ./scripts/isolated.sh (see scripts/bench.sh).
+
 #include "common/async.h"
 #include "features/discovery_screen/application/ws_client.h"
 #include "features/discovery_screen/application/ws_server.h"
@@ -9,20 +21,133 @@
 #include "platform/qt/standard_path_provider.h"
 
 #include <QCoreApplication>
+#include <QCryptographicHash>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QProcess>
-#include <QTemporaryDir>
+#include <QFileInfo>
+#include <QMap>
+#include <QProcessEnvironment>
+#include <QTimer>
 
-#include <sys/resource.h>
-
+#include <arpa/inet.h>
+#include <csignal>
 #include <cstdio>
+#include <ctime>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <optional>
+#include <vector>
+
+extern char **environ;
 
 using namespace Qt::StringLiterals;
 
 namespace {
 
-constexpr qint64 MiB = 1024 * 1024;
+constexpr qint64 blockSize = 1024 * 1024;
+// An end that has not finished by then is stuck; the table shows the row as failed.
+constexpr int roleTimeLimitSeconds = 900;
+
+// ---------------------------------------------------------------------------------------------------------------
+// Figures one process takes of itself.
+
+qint64 monotonicNs()
+{
+    timespec now {};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return qint64(now.tv_sec) * 1000000000 + now.tv_nsec;
+}
+
+// A field of /proc/<pid>/status in KiB ("VmRSS", "VmHWM"), or -1.
+qint64 statusKiB(const QString &pid, QByteArrayView field)
+{
+    QFile status(u"/proc/%1/status"_s.arg(pid));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray &line : status.readAll().split('\n')) {
+        if (line.startsWith(field) && line.size() > field.size() && line[field.size()] == ':')
+            return line.mid(field.size() + 1).trimmed().split(' ').value(0).toLongLong();
+    }
+    return -1;
+}
+
+double ownCpuSeconds()
+{
+    rusage usage {};
+    getrusage(RUSAGE_SELF, &usage);
+    return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec)
+        + double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
+// CPU seconds of another process so far, from /proc/<pid>/stat.
+double processCpuSeconds(pid_t pid)
+{
+    QFile stat(u"/proc/%1/stat"_s.arg(pid));
+    if (!stat.open(QIODevice::ReadOnly))
+        return 0;
+    const QByteArray text = stat.readAll();
+    // Fields after the command name, which ends with the last ')'; utime and stime are fields 14 and 15.
+    const QList<QByteArray> fields = text.mid(text.lastIndexOf(')') + 2).split(' ');
+    return double(fields.value(11).toLongLong() + fields.value(12).toLongLong()) / double(sysconf(_SC_CLK_TCK));
+}
+
+// What one end reports on its last line: "result key=value ...".
+using Report = QMap<QString, QString>;
+
+void printReport(const Report &report)
+{
+    QString line = u"result"_s;
+    for (auto it = report.begin(); it != report.end(); ++it)
+        line += u" %1=%2"_s.arg(it.key(), it.value());
+    std::printf("%s\n", line.toUtf8().constData());
+    std::fflush(stdout);
+}
+
+// Measures one end from the start of its transfer: CPU, idle and peak RSS, and the UI thread's timer lateness.
+class EndProbe : public QObject {
+public:
+    void start()
+    {
+        _idleKiB = statusKiB(u"self"_s, "VmRSS");
+        _cpuAtStart = ownCpuSeconds();
+        _sinceTick.start();
+        _timer.setTimerType(Qt::PreciseTimer);
+        QObject::connect(&_timer, &QTimer::timeout, this, [this] {
+            _maxLatenessNs = std::max(_maxLatenessNs, _sinceTick.nsecsElapsed() - qint64(tickMs) * 1000000);
+            _sinceTick.restart();
+        });
+        _timer.start(tickMs);
+    }
+
+    Report finish() const
+    {
+        return {
+            { u"cpu"_s, QString::number(ownCpuSeconds() - _cpuAtStart, 'f', 2) },
+            { u"idleKiB"_s, QString::number(_idleKiB) },
+            { u"peakKiB"_s, QString::number(statusKiB(u"self"_s, "VmHWM")) },
+            { u"lateMs"_s, QString::number(double(_maxLatenessNs) / 1e6, 'f', 1) },
+        };
+    }
+
+private:
+    static constexpr int tickMs = 10;
+    QTimer _timer;
+    QElapsedTimer _sinceTick;
+    qint64 _maxLatenessNs = 0;
+    qint64 _idleKiB = 0;
+    double _cpuAtStart = 0;
+};
+
+// ---------------------------------------------------------------------------------------------------------------
+// The two ends of a transfer through our link.
 
 // Nobody picks anything in a benchmark.
 class NoDialogs : public FilePicker, public FileSelector {
@@ -37,93 +162,515 @@ public:
     }
 };
 
-long peakResidentMiB()
+// One end of the link with its own TransferService, as the app has: the receive worker writes into `directory`.
+class ServiceEnd : public QObject {
+public:
+    ServiceEnd(PeerLinkPtr link, const QString &directory)
+        : _link(std::move(link))
+        , _paths(directory)
+        , _service(_paths, _dialogs, _dialogs)
+    {
+        _service.connect(_link);
+    }
+
+protected:
+    PeerLinkPtr _link;
+    StandardPathProvider _paths;
+    NoDialogs _dialogs;
+    TransferService _service;
+    EndProbe _probe;
+};
+
+// Sends the file with sendFile and reports once the receiver has closed the link.
+class FileSendingEnd : public ServiceEnd {
+public:
+    FileSendingEnd(PeerLinkPtr link, const QString &directory, const QString &path)
+        : ServiceEnd(std::move(link), directory)
+    {
+        QObject::connect(_link.get(), &PeerLink::completed, this, [this] {
+            Report report = _probe.finish();
+            report.insert(u"startNs"_s, QString::number(_startNs));
+            printReport(report);
+            QCoreApplication::quit();
+        });
+        _probe.start();
+        _startNs = monotonicNs();
+        _service.sendFile(path).onFailed(this, [] { qFatal("sendFile failed"); });
+    }
+
+private:
+    qint64 _startNs = 0;
+};
+
+// Reports when the service publishes the received file, then closes the link.
+class FileReceivingEnd : public ServiceEnd {
+public:
+    FileReceivingEnd(PeerLinkPtr link, const QString &directory)
+        : ServiceEnd(std::move(link), directory)
+    {
+        _probe.start();
+        QObject::connect(&_service, &TransferService::transferEvent, this, [this](const TransferEvent &event) {
+            const auto *file = std::get_if<FileEvent>(&event);
+            if (!file || file->entry->isSent)
+                return;
+            Report report = _probe.finish();
+            report.insert(u"endNs"_s, QString::number(monotonicNs()));
+            report.insert(u"path"_s, file->entry->path);
+            printReport(report);
+            _service.close();
+        });
+        QObject::connect(_link.get(), &PeerLink::completed, qApp, &QCoreApplication::quit);
+    }
+};
+
+// Runs one end of the link on this process's event loop: `action` is "send" (path of the file) or "receive" (the
+// directory to write into).
+class LinkEnd {
+public:
+    LinkEnd(const QString &action, const QString &path)
+        : _action(action)
+        , _path(path)
+    { }
+
+    void attach(PeerLinkPtr link)
+    {
+        if (_action == "send"_L1)
+            (new FileSendingEnd(std::move(link), _work, _path))->setParent(qApp);
+        else
+            (new FileReceivingEnd(std::move(link), _path))->setParent(qApp);
+    }
+
+private:
+    QString _action;
+    QString _path;
+    QString _work;
+};
+
+int runLinkServer(const QStringList &arguments)
 {
-    rusage usage {};
-    getrusage(RUSAGE_SELF, &usage);
-    return usage.ru_maxrss / 1024;
+    WsServer server;
+    LinkEnd end(arguments.value(0), arguments.value(1));
+    QObject::connect(&server, &WsServer::linkAccepted, &server, [&](PeerLinkPtr link) { end.attach(std::move(link)); });
+    const QFuture<qint64> port = server.start();
+    std::printf("port %lld\n", port.result());
+    std::fflush(stdout);
+    return QCoreApplication::exec();
 }
 
-void writeSourceFile(const QString &path, qint64 size)
+int runLinkClient(const QStringList &arguments)
+{
+    WsClient client;
+    LinkEnd end(arguments.value(1), arguments.value(2));
+    client.connect(u"127.0.0.1"_s, arguments.value(0).toLongLong())
+        .then(qApp, [&end](PeerLinkPtr link) { end.attach(std::move(link)); })
+        .onFailed(qApp, [] { qFatal("cannot connect"); });
+    return QCoreApplication::exec();
+}
+
+// ---------------------------------------------------------------------------------------------------------------
+// The plain TCP copy: blocking sockets, 1 MiB reads and writes, nothing else.
+
+int runTcpReceive(const QStringList &arguments)
+{
+    const int listener = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address {};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    if (bind(listener, reinterpret_cast<sockaddr *>(&address), length) != 0 || listen(listener, 1) != 0
+        || getsockname(listener, reinterpret_cast<sockaddr *>(&address), &length) != 0)
+        qFatal("tcp-receive cannot listen");
+    std::printf("port %d\n", ntohs(address.sin_port));
+    std::fflush(stdout);
+    const int connection = accept(listener, nullptr, nullptr);
+    const double cpuAtStart = ownCpuSeconds();
+    const qint64 idleKiB = statusKiB(u"self"_s, "VmRSS");
+    const QString path = arguments.value(0) + u"/tcp-copy.bin"_s;
+    QFile out(path);
+    if (connection < 0 || !out.open(QIODevice::WriteOnly))
+        qFatal("tcp-receive cannot accept or write");
+    std::vector<char> buffer(blockSize);
+    for (ssize_t got; (got = recv(connection, buffer.data(), buffer.size(), 0)) > 0;) {
+        if (out.write(buffer.data(), got) != got)
+            qFatal("tcp-receive cannot write");
+    }
+    out.close();
+    printReport({ { u"endNs"_s, QString::number(monotonicNs()) }, { u"path"_s, path },
+        { u"cpu"_s, QString::number(ownCpuSeconds() - cpuAtStart, 'f', 2) }, { u"idleKiB"_s, QString::number(idleKiB) },
+        { u"peakKiB"_s, QString::number(statusKiB(u"self"_s, "VmHWM")) } });
+    return 0;
+}
+
+int runTcpSend(const QStringList &arguments)
+{
+    const int connection = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address {};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    address.sin_port = htons(static_cast<quint16>(arguments.value(0).toUInt()));
+    QFile in(arguments.value(1));
+    if (::connect(connection, reinterpret_cast<sockaddr *>(&address), sizeof address) != 0
+        || !in.open(QIODevice::ReadOnly))
+        qFatal("tcp-send cannot connect or read");
+    const double cpuAtStart = ownCpuSeconds();
+    const qint64 idleKiB = statusKiB(u"self"_s, "VmRSS");
+    std::vector<char> buffer(blockSize);
+    const qint64 startNs = monotonicNs();
+    for (qint64 got; (got = in.read(buffer.data(), qint64(buffer.size()))) > 0;) {
+        for (qint64 sent = 0; sent < got;) {
+            const ssize_t n = send(connection, buffer.data() + sent, size_t(got - sent), 0);
+            if (n <= 0)
+                qFatal("tcp-send cannot send");
+            sent += n;
+        }
+    }
+    close(connection);
+    printReport({ { u"startNs"_s, QString::number(startNs) },
+        { u"cpu"_s, QString::number(ownCpuSeconds() - cpuAtStart, 'f', 2) }, { u"idleKiB"_s, QString::number(idleKiB) },
+        { u"peakKiB"_s, QString::number(statusKiB(u"self"_s, "VmHWM")) } });
+    return 0;
+}
+
+// ---------------------------------------------------------------------------------------------------------------
+// The table process: starts the ends as child processes and collects their reports.
+
+// A child process whose stdout this process reads line by line.
+class Child {
+public:
+    explicit Child(const QStringList &command)
+    {
+        int pipeEnds[2];
+        if (pipe(pipeEnds) != 0)
+            qFatal("pipe");
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_adddup2(&actions, pipeEnds[1], STDOUT_FILENO);
+        posix_spawn_file_actions_addclose(&actions, pipeEnds[0]);
+        posix_spawn_file_actions_addclose(&actions, pipeEnds[1]);
+        std::vector<QByteArray> storage;
+        for (const QString &argument : command)
+            storage.push_back(argument.toLocal8Bit());
+        std::vector<char *> argv;
+        for (QByteArray &argument : storage)
+            argv.push_back(argument.data());
+        argv.push_back(nullptr);
+        if (posix_spawnp(&_pid, argv[0], &actions, nullptr, argv.data(), environ) != 0)
+            qFatal("cannot start %s", argv[0]);
+        posix_spawn_file_actions_destroy(&actions);
+        close(pipeEnds[1]);
+        _out = fdopen(pipeEnds[0], "r");
+    }
+
+    ~Child()
+    {
+        if (_pid > 0) {
+            kill(_pid, SIGKILL);
+            wait();
+        }
+        std::fclose(_out);
+    }
+
+    pid_t pid() const { return _pid; }
+
+    // The next line starting with `prefix` (the prefix removed), or nothing once the child closed its output.
+    std::optional<QString> lineStartingWith(const QString &prefix)
+    {
+        char *line = nullptr;
+        size_t capacity = 0;
+        std::optional<QString> found;
+        while (!found && getline(&line, &capacity, _out) >= 0) {
+            const QString text = QString::fromLocal8Bit(line).trimmed();
+            const qsizetype at = text.indexOf(prefix);
+            if (at >= 0)
+                found = text.mid(at + prefix.size()).trimmed();
+        }
+        std::free(line);
+        return found;
+    }
+
+    std::optional<Report> report()
+    {
+        const std::optional<QString> line = lineStartingWith(u"result "_s);
+        if (!line)
+            return std::nullopt;
+        Report report;
+        for (const QString &pair : line->split(u' ', Qt::SkipEmptyParts))
+            report.insert(pair.section(u'=', 0, 0), pair.section(u'=', 1));
+        return report;
+    }
+
+    // Waits for the end; its rusage (CPU, ru_maxrss) covers the whole process.
+    rusage wait()
+    {
+        rusage usage {};
+        int status = 0;
+        if (_pid > 0)
+            wait4(_pid, &status, 0, &usage);
+        _pid = -1;
+        return usage;
+    }
+
+private:
+    pid_t _pid = -1;
+    FILE *_out = nullptr;
+};
+
+struct Side {
+    double cpu = 0;
+    qint64 peakKiB = -1;
+    qint64 growthKiB = -1;
+    // -1 where the end has no UI thread.
+    double lateMs = -1;
+};
+
+struct Row {
+    QString name;
+    double seconds = 0;
+    bool hashMatches = false;
+    Side sender;
+    Side receiver;
+};
+
+Side sideFrom(const Report &report)
+{
+    const qint64 peak = report.value(u"peakKiB"_s).toLongLong();
+    const qint64 idle = report.value(u"idleKiB"_s).toLongLong();
+    return { report.value(u"cpu"_s).toDouble(), peak, idle > 0 && peak > 0 ? peak - idle : -1,
+        report.value(u"lateMs"_s, u"-1"_s).toDouble() };
+}
+
+// The round of median throughput, with the worst memory and lateness of all rounds: the goals are about the worst.
+Row combineRounds(std::vector<Row> rounds)
+{
+    std::sort(rounds.begin(), rounds.end(), [](const Row &a, const Row &b) { return a.seconds < b.seconds; });
+    Row combined = rounds[rounds.size() / 2];
+    for (const Row &round : rounds) {
+        combined.hashMatches = combined.hashMatches && round.hashMatches;
+        for (auto [into, from] :
+            { std::pair { &combined.sender, &round.sender }, { &combined.receiver, &round.receiver } }) {
+            into->peakKiB = std::max(into->peakKiB, from->peakKiB);
+            into->growthKiB = std::max(into->growthKiB, from->growthKiB);
+            into->lateMs = std::max(into->lateMs, from->lateMs);
+        }
+    }
+    return combined;
+}
+
+QByteArray sha1Of(const QString &path)
 {
     QFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        qFatal("cannot write %s", qPrintable(path));
-    QByteArray block(MiB, Qt::Uninitialized);
-    for (qsizetype i = 0; i < block.size(); ++i)
-        block[i] = char((i * 131 + i / 4093) & 0xff);
-    for (qint64 written = 0; written < size; written += block.size())
-        file.write(block.constData(), std::min<qint64>(block.size(), size - written));
+    QCryptographicHash hash(QCryptographicHash::Sha1);
+    if (!file.open(QIODevice::ReadOnly) || !hash.addData(&file))
+        return {};
+    return hash.result();
 }
 
-// The sending process: opens the link, sends the file, and leaves once the receiver has closed the link.
-int runSender(qint64 port, const QString &path, const QString &workDirectory)
-{
-    StandardPathProvider paths(workDirectory);
-    NoDialogs dialogs;
-    TransferService service(paths, dialogs, dialogs);
-    WsClient().connect(u"127.0.0.1"_s, port).then(qApp, [&](const PeerLinkPtr &link) {
-        QObject::connect(link.get(), &PeerLink::completed, qApp, [] {
-            std::printf("sender peak RSS: %ld MiB\n", peakResidentMiB());
-            std::fflush(stdout);
-            QCoreApplication::exit(0);
-        });
-        service.connect(link);
-        service.sendFile(path);
-    });
-    return QCoreApplication::exec();
-}
+class Bench {
+public:
+    Bench(QString self, QString work)
+        : _self(std::move(self))
+        , _work(std::move(work))
+        , _received(_work + u"/received"_s)
+    {
+        QDir().mkpath(_received);
+    }
 
-// The receiving process: serves the link, times the file from link up to its report, and starts the sender.
-int runReceiver(qint64 sizeMiB)
-{
-    QTemporaryDir directory;
-    const QString source = directory.filePath(u"source.bin"_s);
-    writeSourceFile(source, sizeMiB * MiB);
-    StandardPathProvider paths(directory.path());
-    NoDialogs dialogs;
-    TransferService service(paths, dialogs, dialogs);
-    WsServer server;
-    QProcess sender;
-    sender.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    QElapsedTimer clock;
-    PeerLinkPtr current;
+    void runSize(qint64 mib, int rounds)
+    {
+        const QString source = _sourceFile(mib);
+        const QByteArray sourceHash = sha1Of(source);
+        const QString label = mib % 1024 == 0 ? u"%1 GiB"_s.arg(mib / 1024) : u"%1 MiB"_s.arg(mib);
+        // Methods take turns within each round, so a burst of load elsewhere hits them alike.
+        std::vector<std::vector<Row>> byMethod(4);
+        for (int round = 0; round < rounds; ++round) {
+            byMethod[0].push_back(_tcpCopy(source, sourceHash));
+            byMethod[1].push_back(_linkTransfer(source, sourceHash, LinkSender::Client));
+            byMethod[2].push_back(_linkTransfer(source, sourceHash, LinkSender::Server));
+            byMethod[3].push_back(_httpDownload(source, sourceHash));
+        }
+        std::vector<Row> rows;
+        for (std::vector<Row> &method : byMethod)
+            rows.push_back(combineRounds(std::move(method)));
+        _print(u"%1, median of %2 rounds"_s.arg(label).arg(rounds), QFileInfo(source).size(), rows);
+    }
 
-    QObject::connect(&server, &WsServer::linkAccepted, qApp, [&](const PeerLinkPtr &link) {
-        clock.start();
-        current = link;
-        service.connect(link);
-    });
-    QObject::connect(&service, &TransferService::transferEvent, qApp, [&](const TransferEvent &event) {
-        const FileEntry &entry = *std::get<FileEvent>(event).entry;
-        const double seconds = double(clock.nsecsElapsed()) / 1e9;
-        const qint64 bytes = QFileInfo(entry.path).size();
-        std::printf("file: %lld MiB in %.2f s: %.1f MB/s%s\n", static_cast<long long>(bytes / MiB), seconds,
-            double(bytes) / 1e6 / seconds, bytes == sizeMiB * MiB ? "" : " (SIZE MISMATCH)");
-        QFile::remove(entry.path);
-        current->close();
-    });
-    QObject::connect(&sender, &QProcess::finished, qApp, [&] {
-        std::printf("%s", sender.readAllStandardOutput().constData());
-        std::printf("receiver peak RSS: %ld MiB\n", peakResidentMiB());
-        QCoreApplication::exit(sender.exitCode());
-    });
-    server.start().then(qApp, [&](qint64 port) {
-        sender.start(
-            QCoreApplication::applicationFilePath(), { u"send"_s, QString::number(port), source, directory.path() });
-    });
-    return QCoreApplication::exec();
+private:
+    enum class LinkSender { Client, Server };
+
+    // Random bytes, made once per size and kept in the work directory for later runs.
+    QString _sourceFile(qint64 mib)
+    {
+        const QString path = _work + u"/random-%1MiB.bin"_s.arg(mib);
+        if (QFileInfo(path).size() == mib * blockSize)
+            return path;
+        QFile file(path);
+        if (!file.open(QIODevice::WriteOnly))
+            qFatal("cannot write %s", qPrintable(path));
+        std::vector<quint64> block(blockSize / sizeof(quint64));
+        quint64 state = 0x9e3779b97f4a7c15ULL * quint64(mib);
+        for (qint64 i = 0; i < mib; ++i) {
+            // splitmix64: fast and incompressible, which is all a transfer bench needs.
+            for (quint64 &word : block) {
+                quint64 z = (state += 0x9e3779b97f4a7c15ULL);
+                z = (z ^ (z >> 30)) * 0xbf58476d1ce4e5b9ULL;
+                z = (z ^ (z >> 27)) * 0x94d049bb133111ebULL;
+                word = z ^ (z >> 31);
+            }
+            file.write(reinterpret_cast<const char *>(block.data()), blockSize);
+        }
+        file.close();
+        sync();
+        return path;
+    }
+
+    Row _finishRow(const QString &name, const Report &sender, const Report &receiver, const QByteArray &sourceHash)
+    {
+        Row row;
+        row.name = name;
+        row.seconds = double(receiver.value(u"endNs"_s).toLongLong() - sender.value(u"startNs"_s).toLongLong()) / 1e9;
+        const QString path = receiver.value(u"path"_s);
+        row.hashMatches = !sourceHash.isEmpty() && sha1Of(path) == sourceHash;
+        QFile::remove(path);
+        row.sender = sideFrom(sender);
+        row.receiver = sideFrom(receiver);
+        return row;
+    }
+
+    Row _tcpCopy(const QString &source, const QByteArray &sourceHash)
+    {
+        Child receiver({ _self, u"tcp-receive"_s, _received });
+        const QString port = receiver.lineStartingWith(u"port "_s).value_or(QString());
+        Child sender({ _self, u"tcp-send"_s, port, source });
+        const Report sent = sender.report().value_or(Report());
+        const Report got = receiver.report().value_or(Report());
+        return _finishRow(u"plain TCP copy"_s, sent, got, sourceHash);
+    }
+
+    Row _linkTransfer(const QString &source, const QByteArray &sourceHash, LinkSender who)
+    {
+        const bool serverSends = who == LinkSender::Server;
+        Child server(
+            { _self, u"link-server"_s, serverSends ? u"send"_s : u"receive"_s, serverSends ? source : _received });
+        const QString port = server.lineStartingWith(u"port "_s).value_or(QString());
+        Child client({ _self, u"link-client"_s, port, serverSends ? u"receive"_s : u"send"_s,
+            serverSends ? _received : source });
+        Child &sender = serverSends ? server : client;
+        Child &receiver = serverSends ? client : server;
+        const Report got = receiver.report().value_or(Report());
+        const Report sent = sender.report().value_or(Report());
+        return _finishRow(
+            serverSends ? u"link, accepting side sends"_s : u"link, opening side sends"_s, sent, got, sourceHash);
+    }
+
+    Row _httpDownload(const QString &source, const QByteArray &sourceHash)
+    {
+        Child server({ u"python3"_s, u"-u"_s, u"-m"_s, u"http.server"_s, u"0"_s, u"--bind"_s, u"127.0.0.1"_s,
+            u"--directory"_s, QFileInfo(source).absolutePath() });
+        const QString port = server.lineStartingWith(u" port "_s).value_or(QString()).section(u' ', 0, 0);
+        const double serverCpuAtStart = processCpuSeconds(server.pid());
+        const qint64 serverIdleKiB = statusKiB(QString::number(server.pid()), "VmRSS");
+        const QString target = _received + u"/http-download.bin"_s;
+
+        const qint64 startNs = monotonicNs();
+        Child curl({ u"curl"_s, u"-s"_s, u"-o"_s, target,
+            u"http://127.0.0.1:%1/%2"_s.arg(port, QFileInfo(source).fileName()) });
+        const rusage curlUsage = curl.wait();
+        const qint64 endNs = monotonicNs();
+
+        const Report sent { { u"startNs"_s, QString::number(startNs) },
+            { u"cpu"_s, QString::number(processCpuSeconds(server.pid()) - serverCpuAtStart, 'f', 2) },
+            { u"idleKiB"_s, QString::number(serverIdleKiB) },
+            { u"peakKiB"_s, QString::number(statusKiB(QString::number(server.pid()), "VmHWM")) } };
+        const double curlCpu = double(curlUsage.ru_utime.tv_sec + curlUsage.ru_stime.tv_sec)
+            + double(curlUsage.ru_utime.tv_usec + curlUsage.ru_stime.tv_usec) / 1e6;
+        const Report got { { u"endNs"_s, QString::number(endNs) }, { u"path"_s, target },
+            { u"cpu"_s, QString::number(curlCpu, 'f', 2) }, { u"peakKiB"_s, QString::number(curlUsage.ru_maxrss) } };
+        return _finishRow(u"HTTP: http.server + curl"_s, sent, got, sourceHash);
+    }
+
+    static QString mib(qint64 kib) { return kib < 0 ? u"-"_s : QString::number(double(kib) / 1024, 'f', 0); }
+
+    static QString sideText(const Side &side)
+    {
+        return u"%1 %2 %3 %4"_s.arg(QString::number(side.cpu, 'f', 2), 6)
+            .arg(mib(side.peakKiB), 5)
+            .arg(mib(side.growthKiB), 5)
+            .arg(side.lateMs < 0 ? u"-"_s : QString::number(side.lateMs, 'f', 1), 7);
+    }
+
+    void _print(const QString &label, qint64 bytes, const std::vector<Row> &rows)
+    {
+        const double baseline = rows.front().seconds > 0 ? double(bytes) / rows.front().seconds : 0;
+        std::printf("\n%s (%lld bytes), loopback, %s\n", qPrintable(label), bytes, qPrintable(_loadText()));
+        std::printf("%-28s %8s %5s %4s | %-31s | %-31s\n", "", "", "", "", "sender", "receiver");
+        std::printf("%-28s %8s %5s %4s | %6s %5s %5s %7s | %6s %5s %5s %7s\n", "method", "MB/s", "ratio", "sha1",
+            "cpu s", "peak", "+idle", "late ms", "cpu s", "peak", "+idle", "late ms");
+        for (const Row &row : rows) {
+            const double rate = row.seconds > 0 ? double(bytes) / row.seconds : 0;
+            std::printf("%-28s %8.0f %5.2f %4s | %s | %s\n", qPrintable(row.name), rate / 1e6,
+                baseline > 0 ? rate / baseline : 0, row.hashMatches ? "ok" : "BAD", qPrintable(sideText(row.sender)),
+                qPrintable(sideText(row.receiver)));
+        }
+        std::printf("peak = peak RSS in MiB; +idle = peak minus RSS when the transfer began; late ms = largest lateness"
+                    " of a 10 ms timer on the UI thread\n");
+        std::fflush(stdout);
+    }
+
+    static QString _loadText()
+    {
+        QFile load(u"/proc/loadavg"_s);
+        return load.open(QIODevice::ReadOnly)
+            ? u"load average %1 on %2 CPUs"_s.arg(QString::fromLatin1(load.readAll()).section(u' ', 0, 0))
+                  .arg(sysconf(_SC_NPROCESSORS_ONLN))
+            : QString();
+    }
+
+    QString _self;
+    QString _work;
+    QString _received;
+};
+
+int runTable(const QStringList &arguments)
+{
+    QString work = QDir::tempPath() + u"/tavrin-bench"_s;
+    QList<qint64> sizes;
+    int rounds = 3;
+    for (qsizetype i = 0; i < arguments.size(); ++i) {
+        if (arguments[i] == "--work"_L1)
+            work = arguments.value(++i);
+        else if (arguments[i] == "--rounds"_L1)
+            rounds = std::max(1, arguments.value(++i).toInt());
+        else
+            sizes << arguments[i].toLongLong();
+    }
+    if (sizes.isEmpty())
+        sizes = { 1024, 4096 };
+    QDir().mkpath(work);
+    Bench bench(QCoreApplication::applicationFilePath(), work);
+    for (const qint64 size : sizes)
+        bench.runSize(size, rounds);
+    std::printf("\nNot measured yet: the receiving controller's burst of 100,000 text frames, and start-up to the "
+                "discovery screen's first frame (the screens are not in this build).\n");
+    return 0;
 }
 
 } // namespace
 
-int main(int argc, char *argv[])
+int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
-    const QStringList arguments = QCoreApplication::arguments();
-    if (arguments.size() == 5 && arguments.at(1) == u"send"_s)
-        return runSender(arguments.at(2).toLongLong(), arguments.at(3), arguments.at(4));
-    const qint64 sizeMiB = arguments.size() > 1 ? arguments.at(1).toLongLong() : 2048;
-    std::printf("sending %lld MiB over a WebSocket link on loopback\n", static_cast<long long>(sizeMiB));
-    return runReceiver(sizeMiB);
+    QStringList arguments = QCoreApplication::arguments().mid(1);
+    const QString role = arguments.value(0);
+    if (role.startsWith("link-"_L1) || role.startsWith("tcp-"_L1)) {
+        arguments.removeFirst();
+        alarm(roleTimeLimitSeconds);
+        if (role == "link-server"_L1)
+            return runLinkServer(arguments);
+        if (role == "link-client"_L1)
+            return runLinkClient(arguments);
+        if (role == "tcp-receive"_L1)
+            return runTcpReceive(arguments);
+        return runTcpSend(arguments);
+    }
+    return runTable(arguments);
 }

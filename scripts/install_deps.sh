@@ -7,7 +7,7 @@ packages=(
     # build
     g++ cmake ninja-build pkg-config git
     qt6-base-dev qt6-declarative-dev qt6-declarative-dev-tools qt6-websockets-dev libqt6opengl6-dev
-    libavahi-client-dev nlohmann-json3-dev
+    libavahi-client-dev nlohmann-json3-dev libboost-dev
     # run
     qml6-module-qtquick-controls qml6-module-qtquick-layouts qml6-module-qtquick-templates
     qml6-module-qtquick-window qml6-module-qtqml-workerscript libqt6svg6 fonts-inter fonts-noto-color-emoji
@@ -16,6 +16,8 @@ packages=(
     # test: private network namespaces, a real DNS-SD daemon, a second WebSocket implementation, a headless display
     util-linux iproute2 procps python3 python3-websockets avahi-daemon avahi-utils dbus xvfb xauth xdotool x11-utils imagemagick
     clang-format
+    # benchmarks: the HTTP download they compare against
+    curl
 )
 
 missing=()

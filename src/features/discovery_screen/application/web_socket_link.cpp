@@ -1,62 +1,57 @@
 #include "features/discovery_screen/application/web_socket_link.h"
 
+#include "features/discovery_screen/application/event_loop_mailbox.h"
+#include "features/discovery_screen/application/link_io_thread.h"
+
 #include <QMetaMethod>
-#include <QWebSocket>
 
-namespace {
-
-QString ipv4Text(const QHostAddress &address)
+WebSocketLink::WebSocketLink(std::shared_ptr<LinkIoThread> io, std::shared_ptr<LinkSession> session)
+    : _io(std::move(io))
+    , _session(std::move(session))
+    , _mailbox(EventLoopMailbox::create())
 {
-    bool isIpv4 = false;
-    const quint32 ipv4 = address.toIPv4Address(&isIpv4);
-    return isIpv4 ? QHostAddress(ipv4).toString() : QStringLiteral("0.0.0.0");
+    _session->start(_mailbox, this);
 }
 
-} // namespace
-
-WebSocketLink::WebSocketLink(QWebSocket *socket)
-    : _socket(socket)
-    , _peerAddress(ipv4Text(socket->peerAddress()))
+WebSocketLink::~WebSocketLink()
 {
-    _socket->setParent(this);
-    connect(_socket, &QWebSocket::binaryMessageReceived, this, &WebSocketLink::_onBinaryMessage);
-    connect(_socket, &QWebSocket::textMessageReceived, this, &PeerLink::textMessageReceived);
-    connect(_socket, &QWebSocket::bytesWritten, this, &PeerLink::bytesWritten);
-    connect(_socket, &QWebSocket::aboutToClose, this, [this] { _closing = true; });
-    connect(_socket, &QWebSocket::disconnected, this, &WebSocketLink::_onDisconnected);
-    if (_socket->state() != QAbstractSocket::ConnectedState)
-        QMetaObject::invokeMethod(this, &WebSocketLink::_onDisconnected, Qt::QueuedConnection);
+    _mailbox->detach();
+    if (!isCompleted())
+        _session->abandon();
 }
 
 void WebSocketLink::sendBinaryMessage(const QByteArray &message)
 {
-    _socket->sendBinaryMessage(message);
+    if (isCompleted())
+        return;
+    _bytesToWrite += message.size();
+    _session->send(message);
 }
 
 qint64 WebSocketLink::bytesToWrite() const
 {
-    return _socket->bytesToWrite();
+    return _bytesToWrite;
+}
+
+void WebSocketLink::setReceivePaused(bool paused)
+{
+    _session->setReadPaused(paused);
 }
 
 void WebSocketLink::close()
 {
     if (!isCompleted())
-        _socket->close();
+        _session->close();
 }
 
 QString WebSocketLink::peerAddress() const
 {
-    return _peerAddress;
+    return _session->peerAddress();
 }
 
 QString WebSocketLink::toString() const
 {
-    return QStringLiteral("WebSocketLink(%1, %2)").arg(_peerAddress, _socket->requestUrl().toString());
-}
-
-void WebSocketLink::tuneForThroughput(QWebSocket &socket)
-{
-    socket.setOutgoingFrameSize(QWebSocket::maxOutgoingFrameSize());
+    return QStringLiteral("WebSocketLink(%1)").arg(_session->peerAddress());
 }
 
 void WebSocketLink::connectNotify(const QMetaMethod &signal)
@@ -66,28 +61,45 @@ void WebSocketLink::connectNotify(const QMetaMethod &signal)
         QMetaObject::invokeMethod(this, &WebSocketLink::_releaseHeld, Qt::QueuedConnection);
 }
 
-void WebSocketLink::_onBinaryMessage(const QByteArray &message)
+void WebSocketLink::onBinaryMessage(const QByteArray &message)
 {
     if (!_held.isEmpty() || !isSignalConnected(QMetaMethod::fromSignal(&PeerLink::binaryMessageReceived))) {
         _held.append(message);
         return;
     }
-    Q_EMIT binaryMessageReceived(message);
+    _deliver(message);
 }
 
-void WebSocketLink::_onDisconnected()
+void WebSocketLink::onTextMessage(const QString &message)
 {
-    const Completion how = _closing ? Completion::Normal : Completion::Error;
+    Q_EMIT textMessageReceived(message);
+}
+
+void WebSocketLink::onBytesWritten(qint64 bytes)
+{
+    _bytesToWrite -= bytes;
+    Q_EMIT bytesWritten(bytes);
+}
+
+void WebSocketLink::onFinished(Completion how)
+{
+    _bytesToWrite = 0;
     if (_held.isEmpty())
         finish(how);
     else
         _heldCompletion = how;
 }
 
+void WebSocketLink::_deliver(const QByteArray &message)
+{
+    Q_EMIT binaryMessageReceived(message);
+    _session->release(message.size());
+}
+
 void WebSocketLink::_releaseHeld()
 {
     while (!_held.isEmpty())
-        Q_EMIT binaryMessageReceived(_held.takeFirst());
+        _deliver(_held.takeFirst());
     if (_heldCompletion)
         finish(*_heldCompletion);
 }

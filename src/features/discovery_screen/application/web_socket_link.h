@@ -1,43 +1,50 @@
 #pragma once
 
+#include "features/discovery_screen/application/link_session.h"
 #include "features/discovery_screen/application/peer_link.h"
 
 #include <QList>
 
+#include <memory>
 #include <optional>
 
-class QWebSocket;
+class LinkIoThread;
+class EventLoopMailbox;
 
-// A PeerLink over one open Qt WebSocket, which it owns. Messages that arrive before anyone listens (the link is
-// handed over through the event loop, and a peer may speak at once) are held and delivered in order, followed by
-// the completion, as soon as a receiver connects to `binaryMessageReceived`.
-class WebSocketLink final : public PeerLink {
+// A PeerLink over one open WebSocket whose I/O runs on the link I/O thread (LinkSession). Messages that arrive before
+// anyone listens (the link is handed over through the event loop, and a peer may speak at once) are held and
+// delivered in order, followed by the completion, as soon as a receiver connects to `binaryMessageReceived`; while
+// they are held the session soon stops reading, so a peer cannot make us hold more than a few MiB.
+class WebSocketLink final : public PeerLink, private LinkSessionEvents {
     Q_OBJECT
 public:
-    // `socket` must have finished its opening handshake; the link takes it over.
-    explicit WebSocketLink(QWebSocket *socket);
+    // `session` has finished its opening handshake; the link starts it and owns it from now on.
+    WebSocketLink(std::shared_ptr<LinkIoThread> io, std::shared_ptr<LinkSession> session);
+    ~WebSocketLink() override;
 
     void sendBinaryMessage(const QByteArray &message) override;
     qint64 bytesToWrite() const override;
+    void setReceivePaused(bool paused) override;
     void close() override;
     QString peerAddress() const override;
     QString toString() const override;
-
-    // Large enough that every message goes out as one frame; the transfer stream sends 1 MiB blocks.
-    static void tuneForThroughput(QWebSocket &socket);
 
 protected:
     void connectNotify(const QMetaMethod &signal) override;
 
 private:
-    void _onBinaryMessage(const QByteArray &message);
-    void _onDisconnected();
+    void onBinaryMessage(const QByteArray &message) override;
+    void onTextMessage(const QString &message) override;
+    void onBytesWritten(qint64 bytes) override;
+    void onFinished(Completion how) override;
+    void _deliver(const QByteArray &message);
     void _releaseHeld();
 
-    QWebSocket *_socket;
-    QString _peerAddress;
-    // Set once a closing handshake has begun from either side: only then is the end a normal one.
-    bool _closing = false;
+    // Kept so the I/O thread outlives the session's last operations on our behalf.
+    std::shared_ptr<LinkIoThread> _io;
+    std::shared_ptr<LinkSession> _session;
+    std::shared_ptr<EventLoopMailbox> _mailbox;
+    qint64 _bytesToWrite = 0;
     QList<QByteArray> _held;
     std::optional<Completion> _heldCompletion;
 };

@@ -1,47 +1,55 @@
 #include "features/discovery_screen/application/ws_server.h"
 
 #include "common/async.h"
-#include "features/discovery_screen/application/upgrade_request.h"
+#include "features/discovery_screen/application/event_loop_mailbox.h"
+#include "features/discovery_screen/application/link_io_thread.h"
+#include "features/discovery_screen/application/upgrade_listener.h"
 #include "features/discovery_screen/application/web_socket_link.h"
-
-#include <QTcpSocket>
-#include <QTimer>
-#include <QWebSocket>
 
 namespace {
 
 const QString unknownAddress = QStringLiteral("0.0.0.0");
 
-// As long as QWebSocketServer gives a handshake, so a silent client cannot hold a connection open for ever.
-constexpr int headTimeoutMs = 10000;
-
 } // namespace
 
 WsServer::WsServer(QObject *parent)
     : QObject(parent)
-    , _upgrader(QStringLiteral("Tavrin"), QWebSocketServer::NonSecureMode)
+    , _io(LinkIoThread::shared())
+    , _mailbox(EventLoopMailbox::create())
+{ }
+
+WsServer::~WsServer()
 {
-    connect(&_http, &QTcpServer::newConnection, this, &WsServer::_onTcpConnection);
-    connect(&_upgrader, &QWebSocketServer::newConnection, this, &WsServer::_onUpgraded);
+    _mailbox->detach();
+    if (_listener)
+        _listener->stop();
 }
 
 QFuture<qint64> WsServer::start()
 {
-    if (!_http.listen(QHostAddress::AnyIPv4, 0))
-        return Async::failed<qint64>(QStringLiteral("WebSocket server cannot listen: %1").arg(_http.errorString()));
-    _started = true;
-    return Async::ready<qint64>(_http.serverPort());
+    auto listener = std::make_shared<UpgradeListener>(
+        _io->context(), [mailbox = _mailbox, this](std::shared_ptr<LinkSession> session) {
+            mailbox->post([this, session = std::move(session)] { _onUpgraded(session); });
+        });
+    qint64 port = 0;
+    try {
+        port = listener->listen();
+    } catch (const boost::system::system_error &error) {
+        return Async::failed<qint64>(
+            QStringLiteral("WebSocket server cannot listen: %1").arg(QString::fromStdString(error.what())));
+    }
+    if (_listener)
+        _listener->stop();
+    _listener = std::move(listener);
+    _listener->start();
+    return Async::ready<qint64>(port);
 }
 
 QFuture<void> WsServer::stop()
 {
-    if (!_started)
+    if (!_listener)
         return Async::failed(QStringLiteral("WebSocket server was never started"));
-    _http.close();
-    // A copy: aborting removes the socket from the set.
-    const QSet<QTcpSocket *> pending = _awaitingHead;
-    for (QTcpSocket *socket : pending)
-        socket->abort();
+    _listener->stop();
     return Async::ready();
 }
 
@@ -50,60 +58,11 @@ QString WsServer::getIpForSocket(const PeerLink *link) const
     return _ipBySocket.value(link, unknownAddress);
 }
 
-void WsServer::_onTcpConnection()
+void WsServer::_onUpgraded(const std::shared_ptr<LinkSession> &session)
 {
-    while (QTcpSocket *socket = _http.nextPendingConnection()) {
-        _awaitingHead.insert(socket);
-        connect(socket, &QTcpSocket::readyRead, this, [this, socket] { _onRequestBytes(socket); });
-        connect(socket, &QTcpSocket::disconnected, this, [this, socket] {
-            _awaitingHead.remove(socket);
-            socket->deleteLater();
-        });
-        auto *headTimer = new QTimer(socket);
-        headTimer->setSingleShot(true);
-        connect(headTimer, &QTimer::timeout, this, [this, socket] {
-            if (_awaitingHead.contains(socket))
-                socket->abort();
-        });
-        headTimer->start(headTimeoutMs);
-    }
-}
-
-void WsServer::_onRequestBytes(QTcpSocket *socket)
-{
-    // Peek, not read: QWebSocketServer reads the handshake from the socket itself.
-    const QByteArray received = socket->peek(UpgradeRequest::maxHeadSize + 1);
-    if (!UpgradeRequest::isHeadComplete(received)) {
-        if (received.size() > UpgradeRequest::maxHeadSize)
-            _answerBadRequest(socket);
-        return;
-    }
-    if (!UpgradeRequest::isWebSocketUpgrade(received)) {
-        _answerBadRequest(socket);
-        return;
-    }
-    _awaitingHead.remove(socket);
-    socket->disconnect(this);
-    _upgrader.handleConnection(socket);
-}
-
-void WsServer::_answerBadRequest(QTcpSocket *socket)
-{
-    socket->readAll();
-    socket->write("HTTP/1.1 400 Bad Request\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
-    socket->disconnectFromHost();
-}
-
-void WsServer::_onUpgraded()
-{
-    while (QWebSocket *socket = _upgrader.nextPendingConnection()) {
-        WebSocketLink::tuneForThroughput(*socket);
-        PeerLinkPtr link = adoptLink(new WebSocketLink(socket));
-        _ipBySocket.insert(link.get(), link->peerAddress());
-        // Keyed by address: forget the entry with the link, so a later object at the same address is not mistaken
-        // for it.
-        connect(link.get(), &QObject::destroyed, this, [this, key = link.get()] { _ipBySocket.remove(key); });
-        QMetaObject::invokeMethod(
-            this, [this, link] { Q_EMIT linkAccepted(link); }, Qt::QueuedConnection);
-    }
+    PeerLinkPtr link = adoptLink(new WebSocketLink(_io, session));
+    _ipBySocket.insert(link.get(), link->peerAddress());
+    // Keyed by address: forget the entry with the link, so a later object at the same address is not mistaken for it.
+    connect(link.get(), &QObject::destroyed, this, [this, key = link.get()] { _ipBySocket.remove(key); });
+    Q_EMIT linkAccepted(link);
 }

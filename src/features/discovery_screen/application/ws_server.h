@@ -5,19 +5,22 @@
 #include <QFuture>
 #include <QHash>
 #include <QObject>
-#include <QSet>
-#include <QTcpServer>
-#include <QWebSocketServer>
 
-class QTcpSocket;
+#include <memory>
 
-// Accepts WebSocket links from peers on a port the system picks. Every other HTTP request gets 400 with an empty
-// body, which QWebSocketServer alone does not do (it drops the connection), so a plain TCP server in front reads
-// each request head and hands only opening handshakes on to it.
+class LinkIoThread;
+class LinkSession;
+class EventLoopMailbox;
+class UpgradeListener;
+
+// Accepts WebSocket links from peers on a port the system picks, on any request path; every other HTTP request gets
+// 400 with an empty body. The network side runs on the link I/O thread (UpgradeListener); accepted links are
+// published here, on the UI thread.
 class WsServer : public QObject {
     Q_OBJECT
 public:
     explicit WsServer(QObject *parent = nullptr);
+    ~WsServer() override;
 
     // Listens on 0.0.0.0 and yields the port the system assigned.
     QFuture<qint64> start();
@@ -31,15 +34,10 @@ Q_SIGNALS:
     void linkAccepted(PeerLinkPtr link);
 
 private:
-    void _onTcpConnection();
-    void _onRequestBytes(QTcpSocket *socket);
-    void _answerBadRequest(QTcpSocket *socket);
-    void _onUpgraded();
+    void _onUpgraded(const std::shared_ptr<LinkSession> &session);
 
-    QTcpServer _http;
-    QWebSocketServer _upgrader;
-    // Connections whose request head has not arrived in full yet.
-    QSet<QTcpSocket *> _awaitingHead;
+    std::shared_ptr<LinkIoThread> _io;
+    std::shared_ptr<EventLoopMailbox> _mailbox;
+    std::shared_ptr<UpgradeListener> _listener;
     QHash<const PeerLink *, QString> _ipBySocket;
-    bool _started = false;
 };

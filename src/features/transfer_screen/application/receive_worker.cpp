@@ -27,7 +27,10 @@ ReceiveWorker::ReceiveWorker(const QString &temporaryDirectory, QObject *parent)
         if (!_stopped)
             Q_EMIT fileReceived(name, path);
     });
-    connect(_receiver.get(), &StreamReceiver::messageConsumed, this, [this](qint64 bytes) { _backlog -= bytes; });
+    connect(_receiver.get(), &StreamReceiver::messageConsumed, this, [this](qint64 bytes) {
+        _backlog -= bytes;
+        Q_EMIT backlogShrunk(backlogBytes());
+    });
     connect(_thread, &QThread::finished, this, [this] { _threadEnded = true; });
     // Runs on the worker thread as its event loop ends, whether stopped or failed.
     connect(_thread, &QThread::finished, _receiver.get(), &StreamReceiver::abandon, Qt::DirectConnection);

@@ -35,6 +35,8 @@ Q_SIGNALS:
     void textReceived(const QString &text);
     // `name` is the file's name as the peer sent it (last path component); `path` is where its bytes are.
     void fileReceived(const QString &name, const QString &path);
+    // The worker has handled a message; `bytes` is the backlog left.
+    void backlogShrunk(qint64 bytes);
 
 private:
     // True once stopped or once the worker thread has ended: input is dropped and nothing is reported.

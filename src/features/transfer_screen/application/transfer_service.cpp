@@ -3,6 +3,7 @@
 #include "common/async.h"
 #include "features/transfer_screen/application/file_copy.h"
 #include "features/transfer_screen/application/frame_sender.h"
+#include "features/transfer_screen/application/link_feed.h"
 #include "features/transfer_screen/application/receive_worker.h"
 #include "features/transfer_screen/application/transfer_log.h"
 #include "platform/file_dialogs.h"
@@ -53,11 +54,13 @@ struct TransferService::LinkSession {
     LinkSession(PeerLinkPtr peerLink, const QString &temporaryDirectory)
         : link(std::move(peerLink))
         , worker(temporaryDirectory)
+        , feed(*link, worker)
         , sender(*link)
     { }
 
     PeerLinkPtr link;
     ReceiveWorker worker;
+    LinkFeed feed;
     FrameSender sender;
 };
 
@@ -76,7 +79,6 @@ void TransferService::connect(PeerLinkPtr link)
     LinkSession &session = *_session;
     PeerLink *peer = session.link.get();
     // Connections made with the session's parts as context die with the session, so a retired link reaches nothing.
-    QObject::connect(peer, &PeerLink::binaryMessageReceived, &session.worker, &ReceiveWorker::feed);
     QObject::connect(peer, &PeerLink::textMessageReceived, &session.worker,
         [peer] { qCWarning(lcTransfer) << "text message discarded on" << peer->toString(); });
     QObject::connect(peer, &PeerLink::completed, &session.worker, [this, &session] { _cleanup(session); });

@@ -1,0 +1,12 @@
+#!/usr/bin/env bash
+# Builds the benchmarks and runs the transfer benchmark inside a private loopback-only namespace (see isolated.sh).
+# Arguments go to bench_transfer: file sizes in MiB (default 1024 4096) and --work DIR for its files (default
+# $TMPDIR/tavrin-bench; it needs room for the random files and one received copy).
+# Example, a quick run: ./scripts/bench.sh 256
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+build=${TAVRIN_BUILD_DIR:-$root/build}
+"$root/scripts/install_deps.sh"
+cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE="${TAVRIN_BUILD_TYPE:-RelWithDebInfo}" -DTAVRIN_BUILD_BENCH=ON >/dev/null
+cmake --build "$build" --target bench_transfer
+exec "$root/scripts/isolated.sh" "$build/bench/bench_transfer" "$@"

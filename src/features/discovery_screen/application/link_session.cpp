@@ -1,0 +1,210 @@
+#include "features/discovery_screen/application/link_session.h"
+
+#include "features/discovery_screen/application/event_loop_mailbox.h"
+
+#include <boost/asio/post.hpp>
+#include <boost/beast/http/field.hpp>
+
+namespace beast = boost::beast;
+namespace http = boost::beast::http;
+namespace websocket = boost::beast::websocket;
+
+namespace {
+
+// Bytes delivered to the UI thread but not taken yet; reading waits above this.
+constexpr qint64 maxUnreleasedBytes = 8 * 1024 * 1024;
+// A peer chooses a message's length; a longer one ends the link rather than being buffered. The transfer stream
+// sends blocks of 1 MiB and headers of at most 16 MiB.
+constexpr std::size_t maxMessageBytes = 64 * 1024 * 1024;
+// Masking (the client's side) works through a buffer of this size: large, so a 1 MiB message costs few writes.
+constexpr std::size_t writeBufferBytes = 1024 * 1024;
+
+QString ipv4Text(const boost::asio::ip::tcp::socket &socket)
+{
+    boost::system::error_code error;
+    const auto endpoint = socket.remote_endpoint(error);
+    if (error)
+        return QStringLiteral("0.0.0.0");
+    const boost::asio::ip::address address = endpoint.address();
+    if (address.is_v4())
+        return QString::fromStdString(address.to_string());
+    if (address.is_v6() && address.to_v6().is_v4_mapped())
+        return QString::fromStdString(address.to_v6().to_v4().to_string());
+    return QStringLiteral("0.0.0.0");
+}
+
+} // namespace
+
+LinkSession::LinkSession(Socket socket)
+    : _socket(std::move(socket))
+    , _peerAddress(ipv4Text(_socket.next_layer()))
+{ }
+
+LinkSession::~LinkSession() = default;
+
+void LinkSession::configure(Socket &socket)
+{
+    socket.binary(true);
+    // One frame per message: the peer reads whole messages anyway, and fewer frames cost less.
+    socket.auto_fragment(false);
+    socket.write_buffer_bytes(writeBufferBytes);
+    socket.read_message_max(maxMessageBytes);
+    // No headers beyond the handshake's own. Timeouts and pings stay off, as by default: a vanished peer is noticed
+    // when the connection fails.
+    socket.set_option(websocket::stream_base::decorator(
+        [](websocket::request_type &request) { request.erase(http::field::user_agent); }));
+    socket.set_option(websocket::stream_base::decorator(
+        [](websocket::response_type &response) { response.erase(http::field::server); }));
+}
+
+void LinkSession::start(std::shared_ptr<EventLoopMailbox> mailbox, LinkSessionEvents *events)
+{
+    _post([mailbox = std::move(mailbox), events](LinkSession &self) {
+        self._mailbox = mailbox;
+        self._events = events;
+        self._readMore();
+    });
+}
+
+void LinkSession::send(QByteArray message)
+{
+    _post([message = std::move(message)](LinkSession &self) {
+        if (self._closeWanted || self._finished)
+            return;
+        self._writeQueue.push_back(message);
+        self._writeNext();
+    });
+}
+
+void LinkSession::release(qint64 bytes)
+{
+    _post([bytes](LinkSession &self) {
+        self._unreleased -= bytes;
+        self._readMore();
+    });
+}
+
+void LinkSession::setReadPaused(bool paused)
+{
+    _post([paused](LinkSession &self) {
+        self._paused = paused;
+        self._readMore();
+    });
+}
+
+void LinkSession::close()
+{
+    _post([](LinkSession &self) {
+        self._closeWanted = true;
+        self._closeIfDrained();
+        // The close handshake completes on the read side, so read now whatever the owner asked.
+        self._readMore();
+    });
+}
+
+void LinkSession::abandon()
+{
+    _post([](LinkSession &self) {
+        self._events = nullptr;
+        self._writeQueue.clear();
+        self._closeWanted = true;
+        self._closeIfDrained();
+        self._readMore();
+    });
+}
+
+void LinkSession::_post(std::function<void(LinkSession &)> work)
+{
+    boost::asio::post(_socket.get_executor(), [self = shared_from_this(), work = std::move(work)] { work(*self); });
+}
+
+void LinkSession::_readMore()
+{
+    if (_reading || _finished || !_mailbox)
+        return;
+    const bool held = _paused || _unreleased >= maxUnreleasedBytes;
+    if (held && !_closeWanted)
+        return;
+    _reading = true;
+    _socket.async_read(_readBuffer,
+        [self = shared_from_this()](beast::error_code error, std::size_t bytes) { self->_onRead(error, bytes); });
+}
+
+void LinkSession::_onRead(beast::error_code error, std::size_t bytes)
+{
+    _reading = false;
+    if (error) {
+        if (error == websocket::error::closed)
+            _finish(PeerLink::Completion::Normal);
+        // Our own close frame is out: its completion tells how the link ended.
+        else if (!_closeSent)
+            _finish(PeerLink::Completion::Error);
+        return;
+    }
+    const auto data = _readBuffer.cdata();
+    if (_socket.got_text()) {
+        QString text = QString::fromUtf8(static_cast<const char *>(data.data()), qsizetype(data.size()));
+        _report([text = std::move(text)](LinkSessionEvents &events) { events.onTextMessage(text); });
+    } else {
+        QByteArray message(static_cast<const char *>(data.data()), qsizetype(data.size()));
+        _unreleased += qint64(bytes);
+        _report([message = std::move(message)](LinkSessionEvents &events) { events.onBinaryMessage(message); });
+    }
+    _readBuffer.consume(_readBuffer.size());
+    _readMore();
+}
+
+void LinkSession::_writeNext()
+{
+    if (_writing || _writeQueue.empty())
+        return;
+    _writing = true;
+    // Kept out of the queue while Beast reads it, so clearing the queue cannot free it.
+    _sending = std::move(_writeQueue.front());
+    _writeQueue.pop_front();
+    _socket.async_write(boost::asio::buffer(_sending.constData(), std::size_t(_sending.size())),
+        [self = shared_from_this()](beast::error_code error, std::size_t) { self->_onWritten(error); });
+}
+
+void LinkSession::_onWritten(beast::error_code error)
+{
+    _writing = false;
+    const qint64 written = _sending.size();
+    _sending.clear();
+    if (error) {
+        _writeQueue.clear();
+        return;
+    }
+    _report([written](LinkSessionEvents &events) { events.onBytesWritten(written); });
+    _writeNext();
+    _closeIfDrained();
+}
+
+void LinkSession::_closeIfDrained()
+{
+    if (!_closeWanted || _closeSent || _writing || !_writeQueue.empty() || _finished)
+        return;
+    _closeSent = true;
+    _socket.async_close(websocket::close_code::normal, [self = shared_from_this()](beast::error_code error) {
+        // Beast completes the close once the peer's close frame has come back, or fails.
+        self->_finish(error ? PeerLink::Completion::Error : PeerLink::Completion::Normal);
+    });
+}
+
+void LinkSession::_finish(PeerLink::Completion how)
+{
+    if (_finished)
+        return;
+    _finished = true;
+    _writeQueue.clear();
+    boost::system::error_code ignored;
+    _socket.next_layer().close(ignored);
+    _report([how](LinkSessionEvents &events) { events.onFinished(how); });
+}
+
+void LinkSession::_report(std::function<void(LinkSessionEvents &)> call)
+{
+    if (!_mailbox || !_events)
+        return;
+    _mailbox->post([events = _events, call = std::move(call)] { call(*events); });
+}

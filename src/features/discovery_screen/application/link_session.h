@@ -1,0 +1,81 @@
+#pragma once
+
+#include "features/discovery_screen/application/peer_link.h"
+
+#include <boost/asio/ip/tcp.hpp>
+#include <boost/beast/core/flat_buffer.hpp>
+#include <boost/beast/websocket/stream.hpp>
+
+#include <QByteArray>
+
+#include <deque>
+#include <memory>
+
+class EventLoopMailbox;
+
+// What a link session reports to its owner on the UI thread. Calls arrive there through the owner's mailbox, in
+// order: messages first, then at most one `onFinished`.
+class LinkSessionEvents {
+public:
+    virtual void onBinaryMessage(const QByteArray &message) = 0;
+    virtual void onTextMessage(const QString &message) = 0;
+    virtual void onBytesWritten(qint64 bytes) = 0;
+    virtual void onFinished(PeerLink::Completion how) = 0;
+
+protected:
+    ~LinkSessionEvents() = default;
+};
+
+// The I/O-thread half of one open WebSocket link, on Boost.Beast. Every public function may be called from the UI
+// thread; the work is posted to the I/O thread, where all of the session's state lives. Sends go out in order, each
+// message as one frame. Reading stops while the owner holds many bytes it has not taken yet, or while it asked for a
+// pause, so a slow receiver holds the peer back through TCP instead of buffering without bound.
+class LinkSession : public std::enable_shared_from_this<LinkSession> {
+public:
+    using Socket = boost::beast::websocket::stream<boost::asio::ip::tcp::socket>;
+
+    // `socket` has finished its opening handshake.
+    explicit LinkSession(Socket socket);
+    ~LinkSession();
+
+    // Options every link uses, set before the handshake so they apply to it too.
+    static void configure(Socket &socket);
+
+    const QString &peerAddress() const { return _peerAddress; }
+
+    // Starts reading; events go to `events` through `mailbox` (calls after the owner detached it are dropped).
+    void start(std::shared_ptr<EventLoopMailbox> mailbox, LinkSessionEvents *events);
+    void send(QByteArray message);
+    // The owner has taken `bytes` of delivered messages off the session's account.
+    void release(qint64 bytes);
+    void setReadPaused(bool paused);
+    // Sends the close frame once every queued message has gone out.
+    void close();
+    // The owner is gone: close the link politely if it is still open.
+    void abandon();
+
+private:
+    void _post(std::function<void(LinkSession &)> work);
+    void _readMore();
+    void _onRead(boost::beast::error_code error, std::size_t bytes);
+    void _writeNext();
+    void _onWritten(boost::beast::error_code error);
+    void _closeIfDrained();
+    void _finish(PeerLink::Completion how);
+    void _report(std::function<void(LinkSessionEvents &)> call);
+
+    Socket _socket;
+    QString _peerAddress;
+    std::shared_ptr<EventLoopMailbox> _mailbox;
+    LinkSessionEvents *_events = nullptr;
+    boost::beast::flat_buffer _readBuffer;
+    std::deque<QByteArray> _writeQueue;
+    QByteArray _sending;
+    qint64 _unreleased = 0;
+    bool _reading = false;
+    bool _writing = false;
+    bool _paused = false;
+    bool _closeWanted = false;
+    bool _closeSent = false;
+    bool _finished = false;
+};
