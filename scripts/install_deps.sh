@@ -14,6 +14,8 @@ packages=(
     # test: private network namespaces, a real DNS-SD daemon, a second WebSocket implementation, a headless display
     util-linux iproute2 procps python3 python3-websockets avahi-daemon avahi-utils dbus xvfb xauth imagemagick
     clang-format
+    # fuzz targets: clang with its sanitizer and libFuzzer runtimes
+    clang libclang-rt-14-dev
 )
 
 missing=()
