@@ -12,7 +12,7 @@ packages=(
     qml6-module-qtquick-controls qml6-module-qtquick-layouts qml6-module-qtquick-templates
     qml6-module-qtquick-window qml6-module-qtqml-workerscript fonts-inter
     # test: private network namespaces, a real DNS-SD daemon, a second WebSocket implementation, a headless display
-    util-linux iproute2 procps python3 python3-websockets avahi-daemon avahi-utils dbus xvfb xauth imagemagick
+    util-linux iproute2 procps python3 python3-websockets avahi-daemon avahi-utils dbus xvfb xauth xdotool x11-utils imagemagick
     clang-format
     # fuzz targets: clang with its sanitizer and libFuzzer runtimes
     clang libclang-rt-14-dev

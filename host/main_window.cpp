@@ -1,0 +1,26 @@
+#include "main_window.h"
+
+#include "native_plugins.h"
+#include "platform/plugin_registrant.h"
+#include "ui_main_window.h"
+
+#include <QQuickWidget>
+
+MainWindow::MainWindow(ServiceRegistry &services, Entry entry)
+    : _ui(std::make_unique<Ui::MainWindow>())
+{
+    _ui->setupUi(this);
+    _view = new QQuickWidget(this);
+    _view->setResizeMode(QQuickWidget::SizeRootObjectToView);
+    // The window keeps the size main_window.ui gives it; the view's content adapts, never the other way round.
+    const QRect frame = geometry();
+    setCentralWidget(_view);
+    setGeometry(frame);
+
+    ServicePluginRegistry plugins(services);
+    RegisterGeneratedPlugins(plugins);
+    registerAppPlugins(services);
+    entry(*_view);
+}
+
+MainWindow::~MainWindow() = default;

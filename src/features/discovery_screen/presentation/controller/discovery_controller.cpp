@@ -1,0 +1,146 @@
+#include "features/discovery_screen/presentation/controller/discovery_controller.h"
+
+#include "common/console.h"
+#include "features/discovery_screen/application/discovery_service_udp.h"
+#include "features/discovery_screen/application/ws_client.h"
+#include "features/discovery_screen/application/ws_server.h"
+#include "platform/device_information.h"
+#include "platform/dns_sd_browser.h"
+
+#include <algorithm>
+
+DiscoveryController::DiscoveryController(WsClient &client, WsServer &server, DiscoveryServiceUdp &udp,
+    DnsSdBrowser &browser, DeviceInformation &device, Clock clock)
+    : _client(client)
+    , _server(server)
+    , _udp(udp)
+    , _browser(browser)
+    , _device(device)
+    , _clock(std::move(clock))
+{
+    _purgeTimer.setInterval(purgeIntervalMs);
+    QObject::connect(&_purgeTimer, &QTimer::timeout, this, &DiscoveryController::_purge);
+}
+
+QFuture<qint64> DiscoveryController::startServer()
+{
+    return _server.start().then(this, [this](qint64 port) {
+        QObject::connect(&_server, &WsServer::linkAccepted, this, &DiscoveryController::_onLinkAccepted);
+        return port;
+    });
+}
+
+QFuture<void> DiscoveryController::start(const QString &room, qint64 port)
+{
+    return _udp.start(room, port)
+        .then(this,
+            [this] {
+                _udpSubscription = QObject::connect(
+                    &_udp, &DiscoveryServiceUdp::devicesChanged, this, &DiscoveryController::_mergeList);
+                _browserSubscription = QObject::connect(
+                    &_browser, &DnsSdBrowser::serviceResolved, this, &DiscoveryController::_onServiceResolved);
+                QFuture<void> browsing = _browser.startBrowsing(serviceType);
+                // Whatever browsing does: on a machine without a DNS-SD daemon, peers that went silent would
+                // otherwise stay listed for ever.
+                _purgeTimer.start();
+                return browsing;
+            })
+        .unwrap();
+}
+
+QFuture<PeerLinkPtr> DiscoveryController::connect(const DeviceInfo &device)
+{
+    return _client.connect(device.ip(), device.tcpPort());
+}
+
+void DiscoveryController::dispose()
+{
+    QObject::disconnect(_udpSubscription);
+    QObject::disconnect(_browserSubscription);
+    _purgeTimer.stop();
+    _udp.stop();
+    _browser.stopBrowsing();
+    // Not awaited: the server may never have started, and nobody is left to hear about it.
+    _server.stop();
+    _disposed = true;
+}
+
+WsServer &DiscoveryController::server()
+{
+    return _server;
+}
+
+QList<DeviceInfo> DiscoveryController::devices() const
+{
+    return _devices;
+}
+
+PeerLinkPtr DiscoveryController::incomingSocket() const
+{
+    return _incomingSocket;
+}
+
+void DiscoveryController::_onLinkAccepted(const PeerLinkPtr &link)
+{
+    Console::writeLine(QStringLiteral("create socket connection"));
+    if (_disposed || link == _incomingSocket)
+        return;
+    _incomingSocket = link;
+    Q_EMIT incomingSocketChanged();
+}
+
+void DiscoveryController::_onServiceResolved(const ResolvedService &service)
+{
+    _udp.getDeviceType().then(this, [this, service](const QString &type) {
+        const auto txtText = [&service](const QString &key) -> std::optional<QString> {
+            const auto entry = service.txt.constFind(key);
+            if (entry == service.txt.constEnd())
+                return std::nullopt;
+            // Invalid UTF-8 turns into replacement characters rather than dropping the peer.
+            return QString::fromUtf8(*entry);
+        };
+        _merge(DeviceInfo({
+            .roomCode = txtText(QStringLiteral("room")).value_or(QStringLiteral("unknown")),
+            .ip = service.hostName,
+            .name = txtText(QStringLiteral("name")).value_or(_device.localHostName()),
+            .tcpPort = service.port,
+            .lastSeen = _clock(),
+            .deviceType = type,
+        }));
+    });
+}
+
+void DiscoveryController::_mergeList(const QList<DeviceInfo> &list)
+{
+    for (const DeviceInfo &record : list)
+        _merge(record);
+}
+
+void DiscoveryController::_merge(const DeviceInfo &record)
+{
+    const auto present = std::find_if(
+        _registry.begin(), _registry.end(), [&record](const DeviceInfo &held) { return held.ip() == record.ip(); });
+    if (present != _registry.end())
+        *present = record;
+    else
+        _registry.append(record);
+    _refresh();
+}
+
+void DiscoveryController::_refresh()
+{
+    // Resolutions under way when the controller was disposed land here and change nothing.
+    if (_disposed)
+        return;
+    _devices = _registry;
+    Q_EMIT devicesChanged();
+}
+
+void DiscoveryController::_purge()
+{
+    const qint64 now = _clock().microsecondsSinceEpoch();
+    _registry.removeIf([now](const DeviceInfo &record) {
+        return now - record.lastSeen().microsecondsSinceEpoch() > maxAgeMicroseconds;
+    });
+    _refresh();
+}

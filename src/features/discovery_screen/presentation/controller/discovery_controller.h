@@ -1,0 +1,75 @@
+#pragma once
+
+#include "common/timestamp.h"
+#include "features/discovery_screen/application/peer_link.h"
+#include "features/discovery_screen/domain/models/device_info.h"
+
+#include <QFuture>
+#include <QList>
+#include <QObject>
+#include <QTimer>
+
+class DeviceInformation;
+class DiscoveryServiceUdp;
+class DnsSdBrowser;
+class WsClient;
+class WsServer;
+struct ResolvedService;
+
+// Runs discovery for the discovery screen: starts the WebSocket server, the beacons and DNS-SD browsing, keeps one
+// registry of live peers keyed by `ip` (beacon records under their address, DNS-SD records under their host name)
+// and publishes it as `devices`; publishes every link the server accepts as `incomingSocket`.
+class DiscoveryController : public QObject {
+    Q_OBJECT
+public:
+    inline static const QString serviceType = QStringLiteral("_p2ptransfer._tcp.");
+    static constexpr int purgeIntervalMs = 5000;
+    // Two seconds longer than the beacon service keeps a silent peer.
+    static constexpr qint64 maxAgeMicroseconds = 7'000'000;
+
+    DiscoveryController(WsClient &client, WsServer &server, DiscoveryServiceUdp &udp, DnsSdBrowser &browser,
+        DeviceInformation &device, Clock clock = systemClock());
+
+    // Starts the server and yields its port; from then on every accepted link becomes `incomingSocket`.
+    QFuture<qint64> startServer();
+    // Starts the beacons (fails as they fail, before anything else), DNS-SD browsing and the purge tick. A failure to
+    // browse still leaves beacons merged and purged, and then fails the future.
+    QFuture<void> start(const QString &room, qint64 port);
+    // Opens a link to the peer's `ip` and `tcpPort`.
+    QFuture<PeerLinkPtr> connect(const DeviceInfo &device);
+    // Stops everything without waiting; `devices` and `incomingSocket` change no more.
+    void dispose();
+    WsServer &server();
+
+    // A fresh list on every store: `devicesChanged` fires each time, even when the contents are the same.
+    QList<DeviceInfo> devices() const;
+    PeerLinkPtr incomingSocket() const;
+
+Q_SIGNALS:
+    void devicesChanged();
+    void incomingSocketChanged();
+
+private:
+    void _onLinkAccepted(const PeerLinkPtr &link);
+    void _onServiceResolved(const ResolvedService &service);
+    void _mergeList(const QList<DeviceInfo> &list);
+    void _merge(const DeviceInfo &record);
+    void _refresh();
+    void _purge();
+
+    WsClient &_client;
+    WsServer &_server;
+    DiscoveryServiceUdp &_udp;
+    DnsSdBrowser &_browser;
+    DeviceInformation &_device;
+    Clock _clock;
+
+    QMetaObject::Connection _udpSubscription;
+    QMetaObject::Connection _browserSubscription;
+    QTimer _purgeTimer;
+    // In insertion order; a replaced record keeps its place. A LAN holds few peers, so a linear search will do.
+    QList<DeviceInfo> _registry;
+    QList<DeviceInfo> _devices;
+    PeerLinkPtr _incomingSocket;
+    bool _disposed = false;
+};

@@ -1,0 +1,13 @@
+#pragma once
+
+#include "platform/desktop_services.h"
+
+class QtClipboard final : public Clipboard {
+public:
+    bool setText(const QString &text) override;
+};
+
+class QtFileOpener final : public FileOpener {
+public:
+    void open(const QString &path) override;
+};

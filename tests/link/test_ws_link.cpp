@@ -1,0 +1,274 @@
+#include "features/discovery_screen/application/ws_client.h"
+#include "features/discovery_screen/application/ws_server.h"
+#include "support/async_wait.h"
+
+#include <QSignalSpy>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTest>
+
+namespace {
+
+const QByteArray upgradeHead = "GET /any/path?x=1 HTTP/1.1\r\nHost: 127.0.0.1\r\nUpgrade: websocket\r\n"
+                               "Connection: Upgrade\r\nSec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\n"
+                               "Sec-WebSocket-Version: 13\r\n\r\n";
+
+qint64 startServer(WsServer &server)
+{
+    const QFuture<qint64> port = server.start();
+    return waitForFuture(port) && !futureFailed(port) ? port.result() : 0;
+}
+
+PeerLinkPtr connectClient(qint64 port)
+{
+    const QFuture<PeerLinkPtr> link = WsClient().connect(QStringLiteral("127.0.0.1"), port);
+    return waitForFuture(link) && !futureFailed(link) ? link.result() : nullptr;
+}
+
+// A hand-driven TCP peer, for requests QWebSocket would never send. Waits on the event loop, since the server
+// under test runs on this thread too.
+struct RawPeer {
+    QTcpSocket socket;
+
+    bool open(qint64 port, const QHostAddress &from = QHostAddress::LocalHost)
+    {
+        socket.bind(from, 0);
+        socket.connectToHost(QHostAddress::LocalHost, static_cast<quint16>(port));
+        QDeadlineTimer deadline(5000);
+        while (socket.state() != QAbstractSocket::ConnectedState && !deadline.hasExpired())
+            QTest::qWait(5);
+        return socket.state() == QAbstractSocket::ConnectedState;
+    }
+
+    // Sends `request`; returns what came back once the server closed or finished a handshake response.
+    QByteArray exchange(const QByteArray &request)
+    {
+        socket.write(request);
+        QByteArray received;
+        QDeadlineTimer deadline(5000);
+        while (socket.state() == QAbstractSocket::ConnectedState && !deadline.hasExpired()) {
+            QTest::qWait(5);
+            received += socket.readAll();
+            if (received.startsWith("HTTP/1.1 101 ") && received.contains("\r\n\r\n"))
+                break;
+        }
+        return received + socket.readAll();
+    }
+};
+
+} // namespace
+
+class WsLinkTest : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void startGivesNonZeroPortsDifferentPerServer()
+    {
+        WsServer first;
+        WsServer second;
+        const qint64 firstPort = startServer(first);
+        const qint64 secondPort = startServer(second);
+        QVERIFY(firstPort > 0);
+        QVERIFY(secondPort > 0);
+        QVERIFY(firstPort != secondPort);
+    }
+
+    void stopBeforeStartFails()
+    {
+        WsServer server;
+        QVERIFY(futureFailed(server.stop()));
+    }
+
+    void stopRefusesNewLinksButKeepsOpenOnes()
+    {
+        WsServer server;
+        QSignalSpy accepted(&server, &WsServer::linkAccepted);
+        const qint64 port = startServer(server);
+        const PeerLinkPtr client = connectClient(port);
+        QVERIFY(client);
+        QTRY_COMPARE(accepted.size(), 1);
+        const auto serverLink = accepted.at(0).at(0).value<PeerLinkPtr>();
+
+        QVERIFY(!futureFailed(server.stop()));
+        QVERIFY(!connectClient(port));
+        QSignalSpy received(client.get(), &PeerLink::binaryMessageReceived);
+        serverLink->sendBinaryMessage("still here");
+        QTRY_COMPARE(received.size(), 1);
+    }
+
+    void requestsOtherThanUpgradesGet400WithEmptyBody_data()
+    {
+        QTest::addColumn<QByteArray>("request");
+        QTest::newRow("plain GET") << QByteArray("GET / HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n");
+        QTest::newRow("POST with body") << QByteArray("POST /x HTTP/1.1\r\nHost: a\r\nContent-Length: 2\r\n\r\nhi");
+        QTest::newRow("not HTTP") << QByteArray("hello\r\n\r\n");
+        QTest::newRow("upgrade of version 8") << QByteArray(upgradeHead).replace("Version: 13", "Version: 8");
+        QTest::newRow("head too long") << QByteArray("GET / HTTP/1.1\r\nX: ") + QByteArray(20000, 'a');
+    }
+
+    void requestsOtherThanUpgradesGet400WithEmptyBody()
+    {
+        QFETCH(QByteArray, request);
+        WsServer server;
+        QSignalSpy accepted(&server, &WsServer::linkAccepted);
+        const qint64 port = startServer(server);
+
+        RawPeer peer;
+        QVERIFY(peer.open(port));
+        const QByteArray response = peer.exchange(request);
+        QVERIFY2(response.startsWith("HTTP/1.1 400 "), response.constData());
+        QVERIFY(response.endsWith("\r\n\r\n"));
+        QVERIFY(response.contains("\r\nContent-Length: 0\r\n"));
+
+        // The server keeps serving, and the link it publishes next is the first one.
+        QVERIFY(connectClient(port));
+        QTRY_COMPARE(accepted.size(), 1);
+    }
+
+    void upgradeOnAnyPathIsAcceptedWithThePeersAddress()
+    {
+        WsServer server;
+        QSignalSpy accepted(&server, &WsServer::linkAccepted);
+        const qint64 port = startServer(server);
+
+        const PeerLinkPtr client = connectClient(port);
+        QVERIFY(client);
+        RawPeer second;
+        QVERIFY(second.open(port, QHostAddress(QStringLiteral("127.0.0.2"))));
+        QVERIFY(second.exchange(upgradeHead).startsWith("HTTP/1.1 101 "));
+
+        QTRY_COMPARE(accepted.size(), 2);
+        const auto firstLink = accepted.at(0).at(0).value<PeerLinkPtr>();
+        const auto secondLink = accepted.at(1).at(0).value<PeerLinkPtr>();
+        QCOMPARE(server.getIpForSocket(firstLink.get()), QStringLiteral("127.0.0.1"));
+        QCOMPARE(server.getIpForSocket(secondLink.get()), QStringLiteral("127.0.0.2"));
+        QCOMPARE(secondLink->peerAddress(), QStringLiteral("127.0.0.2"));
+        QCOMPARE(server.getIpForSocket(client.get()), QStringLiteral("0.0.0.0"));
+        QCOMPARE(server.getIpForSocket(nullptr), QStringLiteral("0.0.0.0"));
+    }
+
+    void clientAsksForTheRootWithNoExtras()
+    {
+        QCOMPARE(
+            WsClient::urlFor(QStringLiteral("peer.local"), 50123).toString(), QStringLiteral("ws://peer.local:50123"));
+
+        QTcpServer capture;
+        QVERIFY(capture.listen(QHostAddress::LocalHost, 0));
+        const QFuture<PeerLinkPtr> link = WsClient().connect(QStringLiteral("127.0.0.1"), capture.serverPort());
+        QTRY_VERIFY(capture.hasPendingConnections());
+        QTcpSocket *socket = capture.nextPendingConnection();
+        QByteArray head;
+        QTRY_VERIFY((head += socket->readAll()).contains("\r\n\r\n"));
+
+        QVERIFY2(head.startsWith("GET / HTTP/1.1\r\n"), head.constData());
+        QVERIFY(head.contains(QByteArray("\r\nHost: 127.0.0.1:") + QByteArray::number(capture.serverPort())));
+        QVERIFY(!head.contains("Sec-WebSocket-Protocol"));
+        QVERIFY(!head.contains("Sec-WebSocket-Extensions"));
+
+        // A server that answers with anything but the handshake fails the future.
+        socket->write("HTTP/1.1 400 Bad Request\r\nContent-Length: 0\r\n\r\n");
+        socket->disconnectFromHost();
+        QVERIFY(waitForFuture(link));
+        QVERIFY(futureFailed(link));
+    }
+
+    void connectingToAClosedPortFails()
+    {
+        QTcpServer probe;
+        QVERIFY(probe.listen(QHostAddress::LocalHost, 0));
+        const quint16 port = probe.serverPort();
+        probe.close();
+        const QFuture<PeerLinkPtr> link = WsClient().connect(QStringLiteral("127.0.0.1"), port);
+        QVERIFY(waitForFuture(link));
+        QVERIFY(futureFailed(link));
+        QVERIFY(futureFailed(WsClient().connect(QStringLiteral("127.0.0.1"), 70000)));
+    }
+
+    void binaryMessagesBothWaysThenCloseEndsNormallyOnBothSides_data()
+    {
+        QTest::addColumn<bool>("serverCloses");
+        QTest::newRow("server closes") << true;
+        QTest::newRow("client closes") << false;
+    }
+
+    void binaryMessagesBothWaysThenCloseEndsNormallyOnBothSides()
+    {
+        QFETCH(bool, serverCloses);
+        WsServer server;
+        QSignalSpy accepted(&server, &WsServer::linkAccepted);
+        const PeerLinkPtr client = connectClient(startServer(server));
+        QVERIFY(client);
+        QTRY_COMPARE(accepted.size(), 1);
+        const auto serverLink = accepted.at(0).at(0).value<PeerLinkPtr>();
+        QSignalSpy atClient(client.get(), &PeerLink::binaryMessageReceived);
+        QSignalSpy atServer(serverLink.get(), &PeerLink::binaryMessageReceived);
+        QSignalSpy clientDone(client.get(), &PeerLink::completed);
+        QSignalSpy serverDone(serverLink.get(), &PeerLink::completed);
+
+        QByteArray block(1024 * 1024, '\0');
+        for (qsizetype i = 0; i < block.size(); ++i)
+            block[i] = static_cast<char>(i * 7);
+        client->sendBinaryMessage(block);
+        client->sendBinaryMessage(QByteArray("\x00\xff", 2));
+        serverLink->sendBinaryMessage(QByteArray("reply"));
+        serverLink->sendBinaryMessage(block);
+        QTRY_COMPARE(atServer.size(), 2);
+        QTRY_COMPARE(atClient.size(), 2);
+        QCOMPARE(atServer.at(0).at(0).toByteArray(), block);
+        QCOMPARE(atServer.at(1).at(0).toByteArray(), QByteArray("\x00\xff", 2));
+        QCOMPARE(atClient.at(0).at(0).toByteArray(), QByteArray("reply"));
+        QCOMPARE(atClient.at(1).at(0).toByteArray(), block);
+        QTRY_COMPARE(client->bytesToWrite(), 0);
+
+        (serverCloses ? serverLink : client)->close();
+        QTRY_COMPARE(clientDone.size(), 1);
+        QTRY_COMPARE(serverDone.size(), 1);
+        QCOMPARE(clientDone.at(0).at(0).value<PeerLink::Completion>(), PeerLink::Completion::Normal);
+        QCOMPARE(serverDone.at(0).at(0).value<PeerLink::Completion>(), PeerLink::Completion::Normal);
+        QVERIFY(client->isCompleted());
+    }
+
+    void messagesBeforeAnyListenerAreHeldThenDeliveredBeforeTheEnd()
+    {
+        WsServer server;
+        QSignalSpy accepted(&server, &WsServer::linkAccepted);
+        const PeerLinkPtr client = connectClient(startServer(server));
+        QVERIFY(client);
+        QTRY_COMPARE(accepted.size(), 1);
+        const auto serverLink = accepted.at(0).at(0).value<PeerLinkPtr>();
+        QSignalSpy serverDone(serverLink.get(), &PeerLink::completed);
+        serverLink->sendBinaryMessage("one");
+        serverLink->sendBinaryMessage("two");
+        serverLink->close();
+        // The client answered the close, so it has read everything, with nobody listening yet.
+        QTRY_COMPARE(serverDone.size(), 1);
+
+        QStringList events;
+        connect(client.get(), &PeerLink::binaryMessageReceived, this,
+            [&events](const QByteArray &message) { events << QString::fromUtf8(message); });
+        connect(client.get(), &PeerLink::completed, this, [&events](PeerLink::Completion how) {
+            events << (how == PeerLink::Completion::Normal ? QStringLiteral("normal end") : QStringLiteral("error"));
+        });
+        QTRY_COMPARE(
+            events, QStringList({ QStringLiteral("one"), QStringLiteral("two"), QStringLiteral("normal end") }));
+    }
+
+    void connectionDroppedWithoutCloseEndsWithError()
+    {
+        WsServer server;
+        QSignalSpy accepted(&server, &WsServer::linkAccepted);
+        RawPeer peer;
+        QVERIFY(peer.open(startServer(server)));
+        QVERIFY(peer.exchange(upgradeHead).startsWith("HTTP/1.1 101 "));
+        QTRY_COMPARE(accepted.size(), 1);
+        const auto serverLink = accepted.at(0).at(0).value<PeerLinkPtr>();
+        QSignalSpy done(serverLink.get(), &PeerLink::completed);
+
+        peer.socket.abort();
+        QTRY_COMPARE(done.size(), 1);
+        QCOMPARE(done.at(0).at(0).value<PeerLink::Completion>(), PeerLink::Completion::Error);
+    }
+};
+
+QTEST_MAIN(WsLinkTest)
+#include "test_ws_link.moc"

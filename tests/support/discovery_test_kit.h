@@ -1,0 +1,61 @@
+#pragma once
+
+#include "beacon_test_kit.h"
+#include "common/async.h"
+#include "features/discovery_screen/application/discovery_service_udp.h"
+#include "features/discovery_screen/application/ws_client.h"
+#include "features/discovery_screen/application/ws_server.h"
+#include "features/discovery_screen/presentation/controller/discovery_controller.h"
+#include "platform/dns_sd_browser.h"
+
+#include <QStringList>
+
+#include <optional>
+
+// Fakes and fixtures for the discovery controller tests.
+namespace DiscoveryTestKit {
+
+// A browser whose start succeeds or fails as the test says, and whose results the test emits.
+class FakeDnsSdBrowser : public DnsSdBrowser {
+public:
+    QFuture<void> startBrowsing(const QString &serviceType) override
+    {
+        startedTypes.append(serviceType);
+        return failure ? Async::failed(*failure) : Async::ready();
+    }
+    void stopBrowsing() override { ++stops; }
+    void resolve(const ResolvedService &service) { Q_EMIT serviceResolved(service); }
+
+    std::optional<QString> failure;
+    QStringList startedTypes;
+    int stops = 0;
+};
+
+// A controller over a real server, client and beacon service. The beacon service listens and sends on two spare
+// ports, so it hears nothing on its own; tests feed it beacon lists by emitting its signal.
+template<typename Browser = FakeDnsSdBrowser> struct ControllerRig {
+    BeaconTestKit::StaticNetworkInfo network;
+    BeaconTestKit::StaticDeviceInformation device;
+    BeaconTestKit::ManualClock clock;
+    DiscoveryServiceUdp udp { network, device, clock.clock(),
+        { .listen = BeaconTestKit::freeUdpPort(), .destination = BeaconTestKit::freeUdpPort() } };
+    Browser browser;
+    WsServer server;
+    WsClient client;
+    DiscoveryController controller { client, server, udp, browser, device, clock.clock() };
+
+    ~ControllerRig() { controller.dispose(); }
+
+    // A beacon record for `ip` in `room`, last seen `ageUs` microseconds before the clock's present time.
+    DeviceInfo beaconRecord(const QString &ip, const QString &room, qint64 ageUs = 0) const
+    {
+        return DeviceInfo({ .roomCode = room,
+            .ip = ip,
+            .name = QStringLiteral("Peer"),
+            .tcpPort = 50123,
+            .lastSeen = clock.now().plusMicroseconds(-ageUs),
+            .deviceType = QStringLiteral("ПК") });
+    }
+};
+
+} // namespace DiscoveryTestKit
