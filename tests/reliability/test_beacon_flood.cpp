@@ -2,6 +2,7 @@
 #include "features/discovery_screen/application/discovery_service_udp.h"
 #include "support/async_wait.h"
 #include "support/beacon_test_kit.h"
+#include "support/discovery_test_kit.h"
 
 #include <QElapsedTimer>
 #include <QSignalSpy>
@@ -21,7 +22,8 @@ namespace {
 constexpr int floodRooms = 1000;
 constexpr int datagramsPerMillisecond = 10;
 constexpr auto floodDuration = std::chrono::seconds(10);
-constexpr int forgetWithinMs = 12'000;
+// The controller purges every 5 s what is older than 7 s; the slack is for the event loop, not the rule.
+constexpr int forgetWithinMs = 12'000 + 1'000;
 constexpr int heartbeatMs = 50;
 
 // Sends beacons of `floodRooms` rooms round-robin from 127.0.0.2 at a steady pace on a thread of its own, so the
@@ -101,16 +103,24 @@ class TestBeaconFlood : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
+    // The discovery controller over the real beacon service, on a port of its own; beacons of 1,000 rooms pour in
+    // from one address. Both keep their event loop turning, list every room while the flood lasts and forget them
+    // afterwards.
     void floodOfRoomsIsSurvivedAndForgotten()
     {
         StaticNetworkInfo network;
         StaticDeviceInformation device;
         const quint16 listenPort = freeUdpPort();
         // Own beacons go to a port nobody reads, so only the flood and the late peer are heard.
-        DiscoveryServiceUdp service(
-            network, device, systemClock(), { .listen = listenPort, .destination = freeUdpPort() });
-        QSignalSpy devices(&service, &DiscoveryServiceUdp::devicesChanged);
-        const QFuture<void> started = service.start(u"me"_s, 1);
+        DiscoveryServiceUdp udp(network, device, systemClock(), { .listen = listenPort, .destination = freeUdpPort() });
+        DiscoveryTestKit::FakeDnsSdBrowser browser;
+        WsServer server;
+        WsClient client;
+        DiscoveryController controller(client, server, udp, browser, device, systemClock());
+        const auto dispose = qScopeGuard([&] { controller.dispose(); });
+        QSignalSpy udpLists(&udp, &DiscoveryServiceUdp::devicesChanged);
+        QSignalSpy controllerStores(&controller, &DiscoveryController::devicesChanged);
+        const QFuture<void> started = controller.start(u"me"_s, 1);
         QVERIFY(waitForFuture(started));
         QVERIFY(!futureFailed(started));
 
@@ -119,31 +129,34 @@ private Q_SLOTS:
         QElapsedTimer floodClock;
         floodClock.start();
         flood.start();
-        qsizetype mostListed = 0;
+        qsizetype mostRooms = 0;
         while (floodClock.elapsed() < std::chrono::milliseconds(floodDuration).count()) {
             QTest::qWait(heartbeatMs);
-            mostListed = qMax(mostListed, lastList(devices).size());
+            mostRooms = qMax(mostRooms, lastList(udpLists).size());
         }
         flood.wait();
         const qint64 floodMs = floodClock.restart();
-        const int publicationsDuringFlood = int(devices.size());
+        const qsizetype publications = udpLists.size();
+        const qint64 storesDuringFlood = controllerStores.size();
+        QCOMPARE(controller.devices().size(), 1); // the controller keys its registry by address
 
-        QTRY_VERIFY_WITH_TIMEOUT(!devices.isEmpty() && lastList(devices).isEmpty(), forgetWithinMs);
-        const qint64 forgottenAfterMs = floodClock.elapsed();
-        qInfo("flood: %d datagrams in %lld ms; %d lists published, at most %lld records listed; timer of %d ms late "
-              "by at most %lld ms; every record forgotten %lld ms after the flood",
-            flood.sent(), floodMs, publicationsDuringFlood, qlonglong(mostListed), heartbeatMs, heartbeat.maxLatenessMs,
-            forgottenAfterMs);
-        QCOMPARE(mostListed, qsizetype(floodRooms));
+        QTRY_VERIFY_WITH_TIMEOUT(lastList(udpLists).isEmpty(), forgetWithinMs);
+        const qint64 udpForgotMs = floodClock.elapsed();
+        QTRY_VERIFY_WITH_TIMEOUT(controller.devices().isEmpty(), forgetWithinMs - int(udpForgotMs));
+        qInfo("flood: %d datagrams in %lld ms; beacon service published %lld lists, at most %lld rooms; controller "
+              "stored %lld lists; timer of %d ms late by at most %lld ms; forgotten %lld ms (beacon service) and "
+              "%lld ms (controller) after the flood",
+            flood.sent(), floodMs, qlonglong(publications), qlonglong(mostRooms), storesDuringFlood, heartbeatMs,
+            heartbeat.maxLatenessMs, udpForgotMs, floodClock.elapsed());
+        QCOMPARE(mostRooms, qsizetype(floodRooms));
         // Not a timing goal, only proof that the event loop never stalled for long.
         QVERIFY2(heartbeat.maxLatenessMs < 2000, qPrintable(u"timer late by %1 ms"_s.arg(heartbeat.maxLatenessMs)));
 
         QUdpSocket peer;
         QVERIFY(peer.bind(QHostAddress(u"127.0.0.3"_s), 0));
         peer.writeDatagram(encodeBeacon(u"after"_s, 4000, u"peer"_s, u"ПК"_s), QHostAddress::LocalHost, listenPort);
-        QTRY_COMPARE_WITH_TIMEOUT(lastList(devices).size(), 1, 2000);
-        QCOMPARE(lastList(devices).first().roomCode(), u"after"_s);
-        service.stop();
+        QTRY_COMPARE_WITH_TIMEOUT(controller.devices().size(), 1, 2000);
+        QCOMPARE(controller.devices().first().roomCode(), u"after"_s);
     }
 };
 
