@@ -1,0 +1,156 @@
+#include "features/transfer_screen/application/frame_sender.h"
+
+#include "common/async.h"
+#include "features/discovery_screen/application/peer_link.h"
+#include "features/transfer_screen/application/transfer_frames.h"
+#include "features/transfer_screen/application/transfer_log.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QScopedValueRollback>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+void fail(QPromise<void> &promise, const QString &reason)
+{
+    promise.setException(TavrinError(reason));
+    promise.finish();
+}
+
+} // namespace
+
+FrameSender::FrameSender(PeerLink &link, QObject *parent)
+    : QObject(parent)
+    , _link(link)
+{
+    connect(&_link, &PeerLink::bytesWritten, this, &FrameSender::_pump);
+    connect(&_link, &PeerLink::completed, this, [this] { stop(u"the link has ended"_s); });
+}
+
+FrameSender::~FrameSender()
+{
+    stop(u"the link was given up"_s);
+}
+
+void FrameSender::sendText(const QString &text)
+{
+    if (_brokenReason) {
+        qCWarning(lcTransfer) << "text not sent:" << *_brokenReason;
+        return;
+    }
+    FrameHead head = textFrameHead(text);
+    // The peer refuses a longer header and stops reading the link, so such a text would end all receiving.
+    if (head.header.size() > qsizetype(maxHeaderLength)) {
+        qCWarning(lcTransfer) << "text not sent: its header would take" << head.header.size() << "bytes";
+        return;
+    }
+    _queue.push_back(TextJob { std::move(head) });
+    _pump();
+}
+
+QFuture<void> FrameSender::sendFile(const QString &path)
+{
+    if (_brokenReason)
+        return Async::failed(*_brokenReason);
+    auto promise = std::make_shared<QPromise<void>>();
+    promise->start();
+    _queue.push_back(FileJob { path, promise });
+    _pump();
+    return promise->future();
+}
+
+void FrameSender::stop(const QString &reason)
+{
+    if (_brokenReason)
+        return;
+    _brokenReason = reason;
+    if (_streaming) {
+        Streaming cut = std::move(*_streaming);
+        _streaming.reset();
+        // The peer already expects the rest of the body; only ending the link tells it that nothing more will come.
+        qCWarning(lcTransfer) << "file send cut short, closing the link:" << reason;
+        _link.close();
+        fail(*cut.promise, reason);
+    }
+    for (auto &job : _queue) {
+        if (auto *file = std::get_if<FileJob>(&job))
+            fail(*file->promise, reason);
+    }
+    _queue.clear();
+}
+
+void FrameSender::_pump()
+{
+    // A promise finished here may run its waiter's code at once, and that code may queue the next frame.
+    if (_pumping)
+        return;
+    QScopedValueRollback guard(_pumping, true);
+    while (!_brokenReason) {
+        if (_streaming) {
+            if (!_streamBody())
+                return;
+            continue;
+        }
+        if (_queue.empty())
+            return;
+        auto job = std::move(_queue.front());
+        _queue.pop_front();
+        if (auto *text = std::get_if<TextJob>(&job))
+            _writeFrameStart(text->head);
+        else
+            _startFile(std::move(std::get<FileJob>(job)));
+    }
+}
+
+void FrameSender::_writeFrameStart(const FrameHead &head)
+{
+    _link.sendBinaryMessage(head.headerLength);
+    _link.sendBinaryMessage(head.header);
+}
+
+void FrameSender::_startFile(FileJob job)
+{
+    auto file = std::make_unique<QFile>(job.path);
+    if (!file->open(QIODevice::ReadOnly)) {
+        // Nothing of this frame is on the link yet, so the frames behind it can still go.
+        fail(*job.promise, u"cannot read %1: %2"_s.arg(job.path, file->errorString()));
+        return;
+    }
+    const QString name = QFileInfo(job.path).fileName();
+    const qint64 size = file->size();
+    _writeFrameStart(fileFrameHead(name, size));
+    _streaming = Streaming { std::move(file), name, size, std::move(job.promise) };
+}
+
+// Hands blocks to the link while it has room; true once the whole body is out.
+bool FrameSender::_streamBody()
+{
+    Streaming &current = *_streaming;
+    while (current.remaining > 0) {
+        if (_link.bytesToWrite() >= maxBytesInFlight)
+            return false;
+        const QByteArray block = current.file->read(std::min(blockSize, current.remaining));
+        if (block.isEmpty()) {
+            stop(u"%1 became shorter while it was sent"_s.arg(current.file->fileName()));
+            return false;
+        }
+        current.remaining -= block.size();
+        if (current.remaining == 0 && !current.file->read(1).isEmpty()) {
+            stop(u"%1 became longer while it was sent"_s.arg(current.file->fileName()));
+            return false;
+        }
+        _link.sendBinaryMessage(block);
+    }
+    _finishFile();
+    return true;
+}
+
+void FrameSender::_finishFile()
+{
+    Streaming done = std::move(*_streaming);
+    _streaming.reset();
+    Q_EMIT fileSent(done.name, done.file->fileName());
+    done.promise->finish();
+}

@@ -1,0 +1,60 @@
+#pragma once
+
+#include "features/discovery_screen/application/peer_link.h"
+#include "features/transfer_screen/application/transfer_event.h"
+
+#include <QFuture>
+#include <QObject>
+#include <QPromise>
+#include <QString>
+#include <QStringList>
+
+#include <memory>
+
+class FilePicker;
+class FileSelector;
+class PathProvider;
+
+// Sends and receives on the current link: writes text and file frames to it, runs one receive worker per link and
+// turns the worker's reports into `transferEvent`s, and saves copies of listed files where the user picks. Serves
+// one link at a time; connecting another link retires the previous one's worker. Lives on the UI thread.
+class TransferService : public QObject {
+    Q_OBJECT
+public:
+    TransferService(PathProvider &paths, FilePicker &picker, FileSelector &selector);
+    ~TransferService() override;
+
+    // Binds the service to `link`: stops the previous link's worker and sends, starts a new worker fed with every
+    // binary message of `link`, and cleans up when `link` ends. Sends issued from now on go to `link`.
+    void connect(PeerLinkPtr link);
+    // Queues one text frame on the current link; it goes out after every frame issued before it.
+    void sendText(const QString &text);
+    // Queues one file frame on the current link. Completes once its last block was handed to the link, with the sent
+    // FileEvent on its way; fails when the file cannot be read, and ends the link when the file changed length or the
+    // link went away mid-frame.
+    QFuture<void> sendFile(const QString &path);
+    // Lets the user pick files and sends them one after the other; the first failure ends it.
+    QFuture<void> pickFiles();
+    // Copies the entry's file to a location the user picks and updates the entry in place. A dismissed dialog writes
+    // nothing and still marks the entry saved.
+    QFuture<void> download(FileEntryPtr entry);
+    // Ends the current link and its worker.
+    void close();
+
+Q_SIGNALS:
+    // Emitted from the event loop, in the order things happened; nothing is kept for a listener that connects later.
+    void transferEvent(const TransferEvent &event);
+
+private:
+    struct LinkSession;
+
+    void _cleanup(LinkSession &session);
+    void _retireSession();
+    void _publish(const TransferEvent &event);
+    void _sendInTurn(const QStringList &paths, qsizetype index, const std::shared_ptr<QPromise<void>> &promise);
+
+    PathProvider &_paths;
+    FilePicker &_picker;
+    FileSelector &_selector;
+    std::unique_ptr<LinkSession> _session;
+};

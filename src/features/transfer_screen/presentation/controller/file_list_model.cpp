@@ -1,0 +1,48 @@
+#include "features/transfer_screen/presentation/controller/file_list_model.h"
+
+int FileListModel::rowCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : static_cast<int>(_entries.size());
+}
+
+QVariant FileListModel::data(const QModelIndex &index, int role) const
+{
+    if (!checkIndex(index, CheckIndexOption::IndexIsValid | CheckIndexOption::ParentIsInvalid))
+        return {};
+    const FileEntry &entry = *_entries.at(index.row());
+    switch (role) {
+    case NameRole:
+        return entry.name;
+    case PathRole:
+        return entry.path;
+    case IsSentRole:
+        return entry.isSent;
+    case IsSavedRole:
+        return entry.isSaved;
+    default:
+        return {};
+    }
+}
+
+QHash<int, QByteArray> FileListModel::roleNames() const
+{
+    return { { NameRole, "name" }, { PathRole, "path" }, { IsSentRole, "isSent" }, { IsSavedRole, "isSaved" } };
+}
+
+void FileListModel::append(const FileEntryPtr &entry)
+{
+    const int row = static_cast<int>(_entries.size());
+    beginInsertRows(QModelIndex(), row, row);
+    _entries.append(entry);
+    _rows.insert(entry.get(), row);
+    endInsertRows();
+}
+
+void FileListModel::entryChanged(const FileEntryPtr &entry)
+{
+    const auto found = _rows.constFind(entry.get());
+    if (found == _rows.constEnd())
+        return;
+    const QModelIndex changed = index(*found);
+    Q_EMIT dataChanged(changed, changed, { PathRole, IsSavedRole });
+}

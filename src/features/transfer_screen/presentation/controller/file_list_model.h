@@ -1,0 +1,30 @@
+#pragma once
+
+#include "features/transfer_screen/domain/model/file_entry.h"
+
+#include <QAbstractListModel>
+#include <QHash>
+#include <QList>
+
+// Every file sent or received over the link, for QML, oldest first. Roles "name", "path", "isSent", "isSaved".
+// Entries are only ever appended; an entry changed in place is announced with `entryChanged`.
+class FileListModel : public QAbstractListModel {
+    Q_OBJECT
+public:
+    enum Role { NameRole = Qt::UserRole + 1, PathRole, IsSentRole, IsSavedRole };
+
+    using QAbstractListModel::QAbstractListModel;
+
+    int rowCount(const QModelIndex &parent = QModelIndex()) const override;
+    QVariant data(const QModelIndex &index, int role) const override;
+    QHash<int, QByteArray> roleNames() const override;
+
+    void append(const FileEntryPtr &entry);
+    // Emits dataChanged for the row of `entry` after its path or saved state changed; nothing if it is not listed.
+    void entryChanged(const FileEntryPtr &entry);
+    const QList<FileEntryPtr> &entries() const { return _entries; }
+
+private:
+    QList<FileEntryPtr> _entries;
+    QHash<const FileEntry *, int> _rows;
+};

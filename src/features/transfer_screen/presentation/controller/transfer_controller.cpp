@@ -1,0 +1,152 @@
+#include "features/transfer_screen/presentation/controller/transfer_controller.h"
+
+#include "common/async.h"
+#include "features/transfer_screen/application/file_copy.h"
+#include "features/transfer_screen/application/transfer_service.h"
+#include "platform/path_provider.h"
+#include "platform/preference_store.h"
+
+#include <QDir>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// A name from the peer may carry directory parts; only its last component may choose where a copy goes.
+QString bareFileName(const QString &name)
+{
+    return name.section(u'/', -1);
+}
+
+} // namespace
+
+TransferController::TransferController(TransferService &service, PreferenceStore &preferences, PathProvider &paths)
+    : _service(service)
+    , _preferences(preferences)
+    , _paths(paths)
+{
+    _loadAutoSaveSetting();
+}
+
+void TransferController::setInputText(const QString &text)
+{
+    if (_inputText == text)
+        return;
+    _inputText = text;
+    Q_EMIT inputTextChanged();
+}
+
+void TransferController::init(PeerLinkPtr link)
+{
+    const PeerLink *peer = link.get();
+    _service.connect(std::move(link));
+    _subscription = connect(&_service, &TransferService::transferEvent, this, &TransferController::_handleEvent);
+    connect(peer, &PeerLink::completed, this, [this](PeerLink::Completion how) {
+        if (how == PeerLink::Completion::Normal)
+            _setIsClosed(true);
+    });
+}
+
+void TransferController::sendText()
+{
+    const QString text = _inputText.trimmed();
+    if (text.isEmpty())
+        return;
+    _service.sendText(text);
+    _addMessage(text);
+    setInputText(QString());
+}
+
+QFuture<void> TransferController::pickFiles()
+{
+    return _service.pickFiles();
+}
+
+QFuture<void> TransferController::download(FileEntryPtr entry)
+{
+    return _service.download(entry).then(this, [this, entry] { _fileModel.entryChanged(entry); });
+}
+
+QFuture<void> TransferController::toggleAutoSave()
+{
+    const bool enabled = !_autoSaveEnabled;
+    if (!_preferences.setBool(autoSaveKey, enabled))
+        return Async::failed(u"the preference store refused %1"_s.arg(autoSaveKey));
+    _setAutoSaveEnabled(enabled);
+    return Async::ready();
+}
+
+void TransferController::dispose()
+{
+    disconnect(_subscription);
+    _service.close();
+}
+
+void TransferController::_handleEvent(const TransferEvent &event)
+{
+    if (const auto *text = std::get_if<TextEvent>(&event)) {
+        _addMessage(text->text);
+        return;
+    }
+    const FileEntryPtr &entry = std::get<FileEvent>(event).entry;
+    _addFile(entry);
+    if (entry->isSent) {
+        _addMessage(u"📤 "_s + entry->name + u" sent"_s);
+        return;
+    }
+    _addMessage(u"📥 "_s + entry->name + u" received"_s);
+    if (_autoSaveEnabled)
+        _autoSave(entry);
+}
+
+void TransferController::_addMessage(const QString &line)
+{
+    _messageModel.append(line);
+    Q_EMIT messagesChanged();
+}
+
+void TransferController::_addFile(const FileEntryPtr &entry)
+{
+    _fileModel.append(entry);
+    Q_EMIT filesChanged();
+}
+
+QFuture<void> TransferController::_autoSave(FileEntryPtr entry)
+{
+    std::optional<QString> directory = _paths.downloadsDirectory();
+    if (!directory)
+        directory = _paths.documentsDirectory();
+    if (!directory)
+        return Async::failed(u"no directory to save %1 in"_s.arg(entry->name));
+    const QString name = bareFileName(entry->name);
+    if (name.isEmpty() || name == u"."_s || name == u".."_s)
+        return Async::failed(u"cannot save a file named %1"_s.arg(entry->name));
+    return copyFileInBackground(this, entry->path, QDir(*directory).filePath(name), ExistingTarget::Keep)
+        .then(this, [this, entry](const QString &written) {
+            entry->path = written;
+            entry->isSaved = true;
+            _fileModel.entryChanged(entry);
+        });
+}
+
+void TransferController::_loadAutoSaveSetting()
+{
+    const std::optional<QVariant> stored = _preferences.value(autoSaveKey);
+    _setAutoSaveEnabled(stored && stored->typeId() == QMetaType::Bool && stored->toBool());
+}
+
+void TransferController::_setIsClosed(bool closed)
+{
+    if (_isClosed == closed)
+        return;
+    _isClosed = closed;
+    Q_EMIT isClosedChanged();
+}
+
+void TransferController::_setAutoSaveEnabled(bool enabled)
+{
+    if (_autoSaveEnabled == enabled)
+        return;
+    _autoSaveEnabled = enabled;
+    Q_EMIT autoSaveEnabledChanged();
+}

@@ -1,0 +1,39 @@
+#pragma once
+
+#include "features/discovery_screen/application/peer_link.h"
+
+#include <QPointer>
+
+// One end of an in-memory link: a message sent here arrives at the other end from the event loop, in order, and
+// counts in bytesToWrite until then. Closing completes both ends Normal once the messages before it arrived.
+class LoopbackLink : public PeerLink {
+    Q_OBJECT
+public:
+    using PeerLink::PeerLink;
+
+    void sendBinaryMessage(const QByteArray &message) override;
+    qint64 bytesToWrite() const override { return _bytesToWrite; }
+    void close() override;
+    QString peerAddress() const override;
+    QString toString() const override;
+
+    // Both ends complete with an error, as when the connection breaks.
+    void breakConnection();
+    // Delivers a text message to the other end.
+    void sendTextMessage(const QString &message);
+
+private:
+    friend struct LoopbackLinkPair;
+    void _finishBoth(Completion how);
+
+    QPointer<LoopbackLink> _peer;
+    qint64 _bytesToWrite = 0;
+    bool _closing = false;
+};
+
+struct LoopbackLinkPair {
+    LoopbackLinkPair();
+
+    std::shared_ptr<LoopbackLink> first;
+    std::shared_ptr<LoopbackLink> second;
+};

@@ -1,0 +1,50 @@
+#pragma once
+
+#include "platform/file_dialogs.h"
+#include "platform/path_provider.h"
+#include "platform/preference_store.h"
+
+#include <QVariantMap>
+
+// Directories chosen by the test; an unset one counts as missing.
+class FakePathProvider : public PathProvider {
+public:
+    std::optional<QString> temporary;
+    std::optional<QString> downloads;
+    std::optional<QString> documents;
+
+    std::optional<QString> temporaryDirectory() const override { return temporary; }
+    std::optional<QString> downloadsDirectory() const override { return downloads; }
+    std::optional<QString> documentsDirectory() const override { return documents; }
+};
+
+// A user who picks `picked` (nothing: dismisses the dialog).
+class FakeFilePicker : public FilePicker {
+public:
+    std::optional<QStringList> picked;
+    int opened = 0;
+
+    QFuture<std::optional<QStringList>> pickFilesToOpen() override;
+};
+
+// A user who chooses `chosen` as save location (nothing: dismisses the dialog); remembers what was offered.
+class FakeFileSelector : public FileSelector {
+public:
+    std::optional<QString> chosen;
+    QString offeredName;
+    FileTypeGroup offeredGroup;
+    int opened = 0;
+
+    QFuture<std::optional<QString>> pickSaveLocation(const QString &suggestedName, const FileTypeGroup &group) override;
+};
+
+// An in-memory store that outlives the controllers of a test, as the real one outlives runs.
+class FakePreferenceStore : public PreferenceStore {
+public:
+    QVariantMap values;
+    bool refuseWrites = false;
+    bool unreadable = false;
+
+    std::optional<QVariant> value(const QString &key) const override;
+    bool setBool(const QString &key, bool value) override;
+};

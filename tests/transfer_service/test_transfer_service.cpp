@@ -1,0 +1,422 @@
+#include "features/transfer_screen/application/transfer_frames.h"
+#include "features/transfer_screen/application/transfer_service.h"
+#include "support/async_wait.h"
+#include "support/loopback_link_pair.h"
+#include "support/transfer_frame_capture.h"
+#include "support/transfer_platform_fakes.h"
+
+#include <QDir>
+#include <QFile>
+#include <QSignalSpy>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <sys/resource.h>
+
+#include <csignal>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+constexpr qint64 MiB = 1024 * 1024;
+
+// One side of a link: a service with its own directories and dialogs.
+struct Side {
+    explicit Side(const QString &root)
+    {
+        QDir().mkpath(root + u"/tmp"_s);
+        paths.temporary = root + u"/tmp"_s;
+    }
+
+    FakePathProvider paths;
+    FakeFilePicker picker;
+    FakeFileSelector selector;
+    TransferService service { paths, picker, selector };
+    QSignalSpy events { &service, &TransferService::transferEvent };
+
+    TransferEvent event(qsizetype index) const { return events.at(index).at(0).value<TransferEvent>(); }
+    FileEntry fileAt(qsizetype index) const { return *std::get<FileEvent>(event(index)).entry; }
+};
+
+} // namespace
+
+class TransferServiceTest : public QObject {
+    Q_OBJECT
+
+private:
+    QString _file(const QString &name, qint64 size, int seed = 0)
+    {
+        const QString path = _dir->filePath(name);
+        writePatternFile(path, size, seed);
+        return path;
+    }
+
+    std::unique_ptr<QTemporaryDir> _dir;
+
+private Q_SLOTS:
+    void initTestCase() { QStandardPaths::setTestModeEnabled(true); }
+    void init() { _dir = std::make_unique<QTemporaryDir>(); }
+    void cleanup() { _dir.reset(); }
+
+    void textFrameOnTheWire_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QByteArray>("header");
+        QTest::newRow("ascii") << u"hi"_s << "{\"type\":\"text\",\"text\":\"hi\"}"_ba;
+        QTest::newRow("cyrillic and emoji") << u"Привет 😀"_s << "{\"type\":\"text\",\"text\":\"Привет 😀\"}"_ba;
+        QTest::newRow("escapes") << u"a\"b\nc"_s << "{\"type\":\"text\",\"text\":\"a\\\"b\\nc\"}"_ba;
+    }
+    void textFrameOnTheWire()
+    {
+        QFETCH(QString, text);
+        QFETCH(QByteArray, header);
+        Side side(_dir->path());
+        LoopbackLinkPair pair;
+        TransferFrameCapture wire(*pair.second);
+        side.service.connect(pair.first);
+
+        side.service.sendText(text);
+
+        QTRY_COMPARE(wire.messageCount, 2);
+        const QByteArray length = wire.firstMessages.at(0);
+        QCOMPARE(length, QByteArray::fromHex(QByteArray::number(header.size(), 16).rightJustified(8, '0')));
+        QCOMPARE(wire.firstMessages.at(1), header);
+        QCOMPARE(side.events.size(), 0);
+    }
+
+    // A reader refuses a header this long and stops reading the link, so the text is dropped here instead.
+    void overlongTextIsNotSent()
+    {
+        Side side(_dir->path());
+        LoopbackLinkPair pair;
+        TransferFrameCapture wire(*pair.second);
+        side.service.connect(pair.first);
+
+        side.service.sendText(QString(qsizetype(maxHeaderLength), u'a'));
+        side.service.sendText(u"next"_s);
+
+        QTRY_COMPARE(wire.frames.size(), 1);
+        QCOMPARE(wire.frames.at(0).field("text"), u"next"_s);
+    }
+
+    void emptyFileIsHeaderOnly()
+    {
+        Side side(_dir->path());
+        LoopbackLinkPair pair;
+        TransferFrameCapture wire(*pair.second);
+        side.service.connect(pair.first);
+        const QString path = _file(u"empty.bin"_s, 0);
+
+        QVERIFY(waitForFuture(side.service.sendFile(path)));
+
+        QTRY_COMPARE(side.events.size(), 1);
+        QCOMPARE(wire.messageCount, 2);
+        QCOMPARE(wire.firstMessages.at(1), "{\"type\":\"file\",\"name\":\"empty.bin\",\"size\":0}"_ba);
+        const FileEntry entry = side.fileAt(0);
+        QCOMPARE(entry.name, u"empty.bin"_s);
+        QCOMPARE(entry.path, path);
+        QVERIFY(entry.isSent);
+        QVERIFY(!entry.isSaved);
+    }
+
+    // Blocks are read only while the link has room, and the sent event comes once the last one is handed over.
+    void sentEventFollowsLastBlock()
+    {
+        Side side(_dir->path());
+        LoopbackLinkPair pair;
+        TransferFrameCapture wire(*pair.second);
+        side.service.connect(pair.first);
+        const qint64 size = 9 * MiB + 5;
+        const QString path = _file(u"big.bin"_s, size);
+        qint64 peakInFlight = 0;
+        connect(pair.first.get(), &PeerLink::bytesWritten, this,
+            [&] { peakInFlight = std::max(peakInFlight, pair.first->bytesToWrite()); });
+        qint64 bytesAtEvent = -1;
+        connect(&side.service, &TransferService::transferEvent, this, [&] { bytesAtEvent = wire.byteCount; });
+
+        side.service.sendFile(path);
+
+        QTRY_COMPARE(side.events.size(), 1);
+        QCOMPARE(wire.frames.size(), 1);
+        QCOMPARE(bytesAtEvent, wire.byteCount);
+        QCOMPARE(wire.frames.at(0).bodySize, size);
+        QCOMPARE(wire.frames.at(0).bodySha256, fileSha256(path));
+        QVERIFY2(peakInFlight <= 5 * MiB, QByteArray::number(peakInFlight));
+    }
+
+    void textWaitsBehindStreamingFile()
+    {
+        Side side(_dir->path());
+        LoopbackLinkPair pair;
+        TransferFrameCapture wire(*pair.second);
+        side.service.connect(pair.first);
+        const QString path = _file(u"large.bin"_s, 200 * MiB);
+
+        QFuture<void> sent = side.service.sendFile(path);
+        side.service.sendText(u"after"_s);
+
+        QVERIFY(waitForFuture(sent, 60000));
+        QTRY_COMPARE(wire.frames.size(), 2);
+        QCOMPARE(wire.frames.at(0).field("type"), u"file"_s);
+        QCOMPARE(wire.frames.at(0).bodySha256, fileSha256(path));
+        QCOMPARE(wire.frames.at(1).field("text"), u"after"_s);
+    }
+
+    void fileChangingLengthEndsLink_data()
+    {
+        QTest::addColumn<qint64>("newSize");
+        QTest::newRow("shrinks") << 5 * MiB;
+        QTest::newRow("grows") << 21 * MiB;
+    }
+    void fileChangingLengthEndsLink()
+    {
+        QFETCH(qint64, newSize);
+        Side side(_dir->path());
+        LoopbackLinkPair pair;
+        TransferFrameCapture wire(*pair.second);
+        side.service.connect(pair.first);
+        const QString path = _file(u"changing.bin"_s, 20 * MiB);
+        QSignalSpy peerEnded(pair.second.get(), &PeerLink::completed);
+
+        QFuture<void> sent = side.service.sendFile(path);
+        side.service.sendText(u"queued behind"_s);
+        QVERIFY(QFile::resize(path, newSize));
+
+        QVERIFY(waitForFuture(sent));
+        QVERIFY(futureFailed(sent));
+        QTRY_COMPARE(peerEnded.size(), 1);
+        QVERIFY(wire.frames.isEmpty());
+        QCOMPARE(side.events.size(), 0);
+        QVERIFY(futureFailed(side.service.sendFile(_file(u"later.bin"_s, 1))));
+    }
+
+    void replacingLinkFailsSendInProgress()
+    {
+        Side side(_dir->path());
+        LoopbackLinkPair first;
+        LoopbackLinkPair second;
+        TransferFrameCapture secondWire(*second.second);
+        QSignalSpy firstEnded(first.second.get(), &PeerLink::completed);
+        side.service.connect(first.first);
+
+        QFuture<void> sent = side.service.sendFile(_file(u"big.bin"_s, 20 * MiB));
+        side.service.connect(second.first);
+        side.service.sendText(u"new link"_s);
+
+        QVERIFY(waitForFuture(sent));
+        QVERIFY(futureFailed(sent));
+        QTRY_COMPARE(firstEnded.size(), 1);
+        QTRY_COMPARE(secondWire.frames.size(), 1);
+        QCOMPARE(secondWire.frames.at(0).field("text"), u"new link"_s);
+        QCOMPARE(side.events.size(), 0);
+    }
+
+    void sendWithoutLinkFails()
+    {
+        Side side(_dir->path());
+        QVERIFY(futureFailed(side.service.sendFile(_file(u"a.txt"_s, 3))));
+        side.service.sendText(u"nobody hears this"_s);
+        QCOMPARE(side.events.size(), 0);
+    }
+
+    void unreadableFileFailsAndLaterFramesGo()
+    {
+        Side side(_dir->path());
+        LoopbackLinkPair pair;
+        TransferFrameCapture wire(*pair.second);
+        side.service.connect(pair.first);
+
+        QFuture<void> missing = side.service.sendFile(_dir->filePath(u"missing.bin"_s));
+        side.service.sendText(u"still works"_s);
+
+        QVERIFY(futureFailed(missing));
+        QTRY_COMPARE(wire.frames.size(), 1);
+        QCOMPARE(wire.frames.at(0).field("text"), u"still works"_s);
+        QVERIFY(!pair.second->isCompleted());
+    }
+
+    void pickedFilesGoInOrder()
+    {
+        Side side(_dir->path());
+        LoopbackLinkPair pair;
+        TransferFrameCapture wire(*pair.second);
+        side.service.connect(pair.first);
+        side.picker.picked
+            = QStringList { _file(u"one.txt"_s, 1), _file(u"two.bin"_s, 2 * MiB, 2), _file(u"three.txt"_s, 3, 3) };
+
+        QFuture<void> picked = side.service.pickFiles();
+
+        QVERIFY(waitForFuture(picked, 20000));
+        QVERIFY(!futureFailed(picked));
+        QTRY_COMPARE(side.events.size(), 3);
+        QTRY_COMPARE(wire.frames.size(), 3);
+        for (int i = 0; i < 3; ++i) {
+            const QString &path = side.picker.picked->at(i);
+            QCOMPARE(side.fileAt(i).path, path);
+            QCOMPARE(wire.frames.at(i).field("name"), QFileInfo(path).fileName());
+            QCOMPARE(wire.frames.at(i).bodySha256, fileSha256(path));
+        }
+    }
+
+    void pickedFileFailingEndsThePick()
+    {
+        Side side(_dir->path());
+        LoopbackLinkPair pair;
+        TransferFrameCapture wire(*pair.second);
+        side.service.connect(pair.first);
+        side.picker.picked = QStringList { _dir->filePath(u"gone.txt"_s), _file(u"two.txt"_s, 2) };
+
+        QFuture<void> picked = side.service.pickFiles();
+
+        QVERIFY(waitForFuture(picked));
+        QVERIFY(futureFailed(picked));
+        QTest::qWait(50);
+        QCOMPARE(wire.messageCount, 0);
+        QCOMPARE(side.events.size(), 0);
+    }
+
+    void dismissedPickerSendsNothing()
+    {
+        Side side(_dir->path());
+        LoopbackLinkPair pair;
+        TransferFrameCapture wire(*pair.second);
+        side.service.connect(pair.first);
+
+        QFuture<void> picked = side.service.pickFiles();
+
+        QVERIFY(waitForFuture(picked));
+        QVERIFY(!futureFailed(picked));
+        QCOMPARE(side.picker.opened, 1);
+        QTest::qWait(50);
+        QCOMPARE(wire.messageCount, 0);
+        QCOMPARE(side.events.size(), 0);
+    }
+
+    void download_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("chosen");
+        QTest::addColumn<QString>("offeredExtension");
+        QTest::addColumn<QString>("written");
+        QTest::newRow("extension appended") << u"photo.png"_s << u"saved"_s << u"png"_s << u"saved.png"_s;
+        QTest::newRow("extension kept") << u"photo.png"_s << u"saved.png"_s << u"png"_s << u"saved.png"_s;
+        QTest::newRow("comparison is case-sensitive")
+            << u"photo.png"_s << u"saved.PNG"_s << u"png"_s << u"saved.PNG.png"_s;
+        QTest::newRow("last part only") << u"archive.tar.gz"_s << u"a.tar"_s << u"gz"_s << u"a.tar.gz"_s;
+        QTest::newRow("no point") << u"README"_s << u"copy"_s << u"*"_s << u"copy"_s;
+        QTest::newRow("trailing point") << u"odd."_s << u"copy"_s << u"*"_s << u"copy"_s;
+    }
+    void download()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, chosen);
+        QFETCH(QString, offeredExtension);
+        QFETCH(QString, written);
+        Side side(_dir->path());
+        const QString source = _file(u"received.bin"_s, 3 * MiB + 7);
+        QDir().mkpath(_dir->filePath(u"out"_s));
+        side.selector.chosen = _dir->filePath(u"out/"_s + chosen);
+        auto entry = std::make_shared<FileEntry>(FileEntry { name, source, false, false });
+
+        QFuture<void> saved = side.service.download(entry);
+
+        QVERIFY(waitForFuture(saved));
+        QVERIFY(!futureFailed(saved));
+        QCOMPARE(side.selector.offeredName, name);
+        QCOMPARE(side.selector.offeredGroup.label, u"All Files"_s);
+        QCOMPARE(side.selector.offeredGroup.extensions, QStringList { offeredExtension });
+        const QString target = _dir->filePath(u"out/"_s + written);
+        QCOMPARE(entry->path, target);
+        QVERIFY(entry->isSaved);
+        QCOMPARE(fileSha256(target), fileSha256(source));
+        QCOMPARE(QDir(_dir->filePath(u"out"_s)).entryList(QDir::Files | QDir::Hidden), QStringList { written });
+    }
+
+    void downloadReplacesChosenFile()
+    {
+        Side side(_dir->path());
+        const QString source = _file(u"received.txt"_s, 10, 1);
+        const QString target = _file(u"existing.txt"_s, 100, 2);
+        side.selector.chosen = target;
+        auto entry = std::make_shared<FileEntry>(FileEntry { u"received.txt"_s, source, false, false });
+
+        QVERIFY(waitForFuture(side.service.download(entry)));
+
+        QCOMPARE(fileSha256(target), fileSha256(source));
+    }
+
+    void dismissedSaveDialogMarksSavedWithoutWriting()
+    {
+        Side side(_dir->path());
+        const QString source = _file(u"received.txt"_s, 3);
+        auto entry = std::make_shared<FileEntry>(FileEntry { u"received.txt"_s, source, false, false });
+        const QStringList before = QDir(_dir->path()).entryList(QDir::AllEntries | QDir::Hidden);
+
+        QFuture<void> saved = side.service.download(entry);
+
+        QVERIFY(waitForFuture(saved));
+        QVERIFY(!futureFailed(saved));
+        QCOMPARE(side.selector.opened, 1);
+        QCOMPARE(entry->path, source);
+        QVERIFY(entry->isSaved);
+        QCOMPARE(QDir(_dir->path()).entryList(QDir::AllEntries | QDir::Hidden), before);
+    }
+
+    void unreadableSourceFailsBeforeAsking()
+    {
+        Side side(_dir->path());
+        auto entry = std::make_shared<FileEntry>(FileEntry { u"a.txt"_s, _dir->filePath(u"gone.txt"_s), false, false });
+        const FileEntry before = *entry;
+
+        QVERIFY(futureFailed(side.service.download(entry)));
+
+        QCOMPARE(side.selector.opened, 0);
+        QCOMPARE(entry->path, before.path);
+        QVERIFY(!entry->isSaved);
+    }
+
+    // A write that fails halfway (the file size limit stands in for a full disk) leaves neither the target nor a
+    // temporary file behind, and the entry unchanged.
+    void failedCopyLeavesNoPartialFile()
+    {
+        Side side(_dir->path());
+        const QString source = _file(u"received.bin"_s, 4 * MiB);
+        QDir().mkpath(_dir->filePath(u"out"_s));
+        side.selector.chosen = _dir->filePath(u"out/copy.bin"_s);
+        auto entry = std::make_shared<FileEntry>(FileEntry { u"received.bin"_s, source, false, false });
+        std::signal(SIGXFSZ, SIG_IGN);
+        rlimit original {};
+        getrlimit(RLIMIT_FSIZE, &original);
+        rlimit limited = original;
+        limited.rlim_cur = 2 * MiB;
+        QCOMPARE(setrlimit(RLIMIT_FSIZE, &limited), 0);
+
+        QFuture<void> saved = side.service.download(entry);
+        const bool finished = waitForFuture(saved);
+        setrlimit(RLIMIT_FSIZE, &original);
+
+        QVERIFY(finished);
+        QVERIFY(futureFailed(saved));
+        QCOMPARE(QDir(_dir->filePath(u"out"_s)).entryList(QDir::Files | QDir::Hidden), QStringList());
+        QCOMPARE(entry->path, source);
+        QVERIFY(!entry->isSaved);
+    }
+
+    void textMessageOnLinkIsDiscarded()
+    {
+        Side side(_dir->path());
+        LoopbackLinkPair pair;
+        side.service.connect(pair.first);
+
+        pair.second->sendTextMessage(u"not part of the stream"_s);
+        QTest::qWait(50);
+
+        QCOMPARE(side.events.size(), 0);
+        QVERIFY(!pair.first->isCompleted());
+    }
+};
+
+QTEST_GUILESS_MAIN(TransferServiceTest)
+#include "test_transfer_service.moc"
