@@ -34,6 +34,8 @@ int main(int argc, char **argv)
         std::puts("sent");
         std::fflush(stdout);
     });
+    QObject::connect(&socket, qOverload<QAbstractSocket::SocketError>(&QWebSocket::error), &app,
+        [&socket] { std::fprintf(stderr, "%s\n", qPrintable(socket.errorString())); });
     QObject::connect(&socket, &QWebSocket::disconnected, &app, [] { QCoreApplication::exit(1); });
     socket.open(QUrl(QStringLiteral("ws://127.0.0.1:") + args[1]));
     return app.exec();
