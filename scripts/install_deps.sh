@@ -10,7 +10,9 @@ packages=(
     libavahi-client-dev nlohmann-json3-dev
     # run
     qml6-module-qtquick-controls qml6-module-qtquick-layouts qml6-module-qtquick-templates
-    qml6-module-qtquick-window qml6-module-qtqml-workerscript fonts-inter
+    qml6-module-qtquick-window qml6-module-qtqml-workerscript libqt6svg6 fonts-inter fonts-noto-color-emoji
+    # qmllint needs the type descriptions of QtQuick and QtQml
+    qml6-module-qtquick qml6-module-qtqml
     # test: private network namespaces, a real DNS-SD daemon, a second WebSocket implementation, a headless display
     util-linux iproute2 procps python3 python3-websockets avahi-daemon avahi-utils dbus xvfb xauth xdotool x11-utils imagemagick
     clang-format

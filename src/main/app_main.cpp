@@ -1,4 +1,34 @@
 #include "main/app_main.h"
 
-// Placeholder until the screens land: the window stays empty.
-void appMain(QQuickWidget &) { }
+#include "di/configure_dependencies.h"
+#include "di/service_registry.h"
+#include "main/app_fonts.h"
+#include "router/app_router.h"
+
+#include <QCoreApplication>
+#include <QLocale>
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QQuickStyle>
+#include <QQuickWidget>
+
+void appMain(QQuickWidget &view)
+{
+    ServiceRegistry &registry = configureDependencies();
+    useBundledInterFont();
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+    QQuickStyle::setStyle(QStringLiteral("Material"));
+
+    AppRouter &router = registry.get<AppRouter>();
+    // The pages use the discovery and transfer services, which the registry frees before the router.
+    QObject::connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, &router, &AppRouter::clear);
+
+    view.engine()->addImportPath(QStringLiteral("qrc:/qt/qml"));
+    view.setResizeMode(QQuickWidget::SizeRootObjectToView);
+    view.setSource(QUrl(QStringLiteral("qrc:/qt/qml/Tavrin/main/MyApp.qml")));
+    // Qt 6.4's QQuickWidget takes no initial properties: the root gets the router once it exists, then the router
+    // shows its first page.
+    if (QObject *root = view.rootObject())
+        root->setProperty("router", QVariant::fromValue(&router));
+    router.start();
+}

@@ -1,0 +1,54 @@
+#include "di/configure_dependencies.h"
+
+#include "di/register_module.h"
+#include "di/service_registry.h"
+#include "features/discovery_screen/application/discovery_service_udp.h"
+#include "features/discovery_screen/application/ws_client.h"
+#include "features/discovery_screen/application/ws_server.h"
+#include "features/discovery_screen/presentation/controller/discovery_controller.h"
+#include "features/transfer_screen/application/transfer_service.h"
+#include "features/transfer_screen/presentation/controller/transfer_controller.h"
+#include "platform/device_information.h"
+#include "platform/dns_sd_browser.h"
+#include "platform/file_dialogs.h"
+#include "platform/network_info.h"
+#include "platform/path_provider.h"
+#include "platform/preference_store.h"
+
+// Every lookup is its own statement: the order of evaluating function arguments is unspecified, and the order in
+// which services come into being is part of the wiring.
+ServiceRegistry &configureDependencies()
+{
+    ServiceRegistry &registry = ServiceRegistry::instance();
+    const auto module = std::make_shared<const RegisterModule>();
+
+    registry.registerLazySingleton<AppRouter>([module] { return module->appRouter(); });
+    registry.registerLazySingleton<TransferService>([&registry] {
+        PathProvider &paths = registry.get<PathProvider>();
+        FilePicker &picker = registry.get<FilePicker>();
+        FileSelector &selector = registry.get<FileSelector>();
+        return std::make_unique<TransferService>(paths, picker, selector);
+    });
+    registry.registerLazySingleton<DiscoveryServiceUdp>([&registry] {
+        NetworkInfo &network = registry.get<NetworkInfo>();
+        DeviceInformation &device = registry.get<DeviceInformation>();
+        return std::make_unique<DiscoveryServiceUdp>(network, device);
+    });
+    registry.registerLazySingleton<WsServer>([] { return std::make_unique<WsServer>(); });
+    registry.registerLazySingleton<WsClient>([] { return std::make_unique<WsClient>(); });
+    registry.registerLazySingleton<DiscoveryController>([&registry] {
+        WsClient &client = registry.get<WsClient>();
+        WsServer &server = registry.get<WsServer>();
+        DiscoveryServiceUdp &udp = registry.get<DiscoveryServiceUdp>();
+        DnsSdBrowser &browser = registry.get<DnsSdBrowser>();
+        DeviceInformation &device = registry.get<DeviceInformation>();
+        return std::make_unique<DiscoveryController>(client, server, udp, browser, device);
+    });
+    registry.registerLazySingleton<TransferController>([&registry] {
+        TransferService &service = registry.get<TransferService>();
+        PreferenceStore &preferences = registry.get<PreferenceStore>();
+        PathProvider &paths = registry.get<PathProvider>();
+        return std::make_unique<TransferController>(service, preferences, paths);
+    });
+    return registry;
+}

@@ -1,0 +1,101 @@
+#include "features/discovery_screen/presentation/ui/discovery_screen_state.h"
+
+#include "features/discovery_screen/presentation/ui/discovery_backend.h"
+#include "platform/device_information.h"
+#include "platform/network_info.h"
+#include "router/app_router.h"
+
+DiscoveryScreenState::DiscoveryScreenState(std::unique_ptr<DiscoveryBackend> backend, AppRouter &router,
+    NetworkInfo &network, DeviceInformation &device, Clock clock)
+    : _controller(std::move(backend))
+    , _router(router)
+    , _network(network)
+    , _device(device)
+    , _clock(std::move(clock))
+{
+    connect(_controller.get(), &DiscoveryBackend::devicesChanged, this, &DiscoveryScreenState::_refreshList);
+    _refreshList();
+}
+
+DiscoveryScreenState::~DiscoveryScreenState() = default;
+
+void DiscoveryScreenState::setUp()
+{
+    _boot();
+}
+
+void DiscoveryScreenState::tearDown()
+{
+    _tornDown = true;
+    disconnect(_controller.get(), nullptr, this, nullptr);
+    _controller->dispose();
+}
+
+void DiscoveryScreenState::connectToRow(int row)
+{
+    if (row >= 0 && row < _devices.rowCount())
+        _connect(_devices.device(row));
+}
+
+void DiscoveryScreenState::_boot()
+{
+    _ownIp = _network.wifiIPv4Address().value_or(QStringLiteral("0.0.0.0"));
+    _refreshList();
+    _controller->startServer()
+        .then(this, [this](qint64 port) { return _controller->start(_device.localHostName(), port); })
+        .unwrap()
+        .then(this, [this] { _registerIncomingLinkReaction(); });
+}
+
+void DiscoveryScreenState::_connect(const DeviceInfo &device)
+{
+    if (_navigating)
+        return;
+    _controller->connect(device).then(this, [this, device](PeerLinkPtr link) {
+        if (_tornDown)
+            return;
+        // A second tap may have opened another link meanwhile; one transfer page at a time.
+        if (_navigating) {
+            link->close();
+            return;
+        }
+        _navigate(device, std::move(link));
+    });
+}
+
+void DiscoveryScreenState::_registerIncomingLinkReaction()
+{
+    if (_tornDown)
+        return;
+    connect(
+        _controller.get(), &DiscoveryBackend::incomingSocketChanged, this, &DiscoveryScreenState::_reactToIncomingLink);
+    _reactToIncomingLink();
+}
+
+void DiscoveryScreenState::_reactToIncomingLink()
+{
+    const PeerLinkPtr link = _controller->incomingSocket();
+    if (!link || link == _lastIncomingLink.lock())
+        return;
+    _lastIncomingLink = link;
+    if (_navigating) {
+        link->close();
+        return;
+    }
+    const QString remoteAddress = _controller->ipForSocket(link.get());
+    const QList<DeviceInfo> devices = _controller->devices();
+    const auto known = std::find_if(
+        devices.cbegin(), devices.cend(), [&](const DeviceInfo &device) { return device.ip() == remoteAddress; });
+    _navigate(known != devices.cend() ? *known : DeviceInfo::placeholderForIncomingLink(remoteAddress, _clock()), link);
+}
+
+void DiscoveryScreenState::_navigate(const DeviceInfo &device, PeerLinkPtr link)
+{
+    _navigating = true;
+    _router.push(TransferRoute(device, std::move(link))).then(this, [this] { _navigating = false; });
+}
+
+void DiscoveryScreenState::_refreshList()
+{
+    _devices.show(_controller->devices(), _ownIp);
+}

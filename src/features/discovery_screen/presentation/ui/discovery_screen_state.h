@@ -1,0 +1,60 @@
+#pragma once
+
+#include "common/timestamp.h"
+#include "features/discovery_screen/application/peer_link.h"
+#include "features/discovery_screen/presentation/ui/device_list_model.h"
+#include "router/screen_state.h"
+
+#include <QFuture>
+
+#include <memory>
+
+class AppRouter;
+class DeviceInformation;
+class DiscoveryBackend;
+class NetworkInfo;
+
+// The discovery screen's logic: starts discovery, lists the peers other than this machine, opens a link on a tap and
+// moves to the transfer screen when a link is opened or a peer opens one to us.
+class DiscoveryScreenState : public ScreenState {
+    Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("Made by the router")
+    Q_PROPERTY(DeviceListModel *devices READ devices CONSTANT)
+
+public:
+    DiscoveryScreenState(std::unique_ptr<DiscoveryBackend> backend, AppRouter &router, NetworkInfo &network,
+        DeviceInformation &device, Clock clock = systemClock());
+    ~DiscoveryScreenState() override;
+
+    // Starts `_boot` without waiting for it.
+    void setUp() override;
+    // Disposes the controller, which stops discovery and the server.
+    void tearDown() override;
+
+    DeviceListModel *devices() { return &_devices; }
+
+    // A tap on a row of `devices`.
+    Q_INVOKABLE void connectToRow(int row);
+
+private:
+    void _boot();
+    void _connect(const DeviceInfo &device);
+    void _registerIncomingLinkReaction();
+    void _reactToIncomingLink();
+    void _navigate(const DeviceInfo &device, PeerLinkPtr link);
+    void _refreshList();
+
+    std::unique_ptr<DiscoveryBackend> _controller;
+    AppRouter &_router;
+    NetworkInfo &_network;
+    DeviceInformation &_device;
+    Clock _clock;
+    QString _ownIp = QStringLiteral("0.0.0.0");
+    bool _navigating = false;
+    bool _tornDown = false;
+    // Each accepted link is acted on once: a page is never reopened for a link already used, and a link that
+    // arrives while a transfer page is open is closed rather than left open and unused.
+    std::weak_ptr<PeerLink> _lastIncomingLink;
+    DeviceListModel _devices;
+};

@@ -1,0 +1,127 @@
+pragma ComponentBehavior: Bound
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Controls.Material
+import QtQuick.Layouts
+import Tavrin
+
+// The conversation with one peer: chat and files tabs over the input bar.
+Page {
+    id: screen
+
+    required property TransferScreenState screenState
+
+    objectName: "transferScreen"
+    background: Rectangle {
+        color: Theme.pageBackground
+    }
+
+    header: ToolBar {
+        Material.background: Theme.surface
+        Material.foreground: "black"
+
+        ColumnLayout {
+            anchors.fill: parent
+            spacing: 0
+
+            RowLayout {
+                Layout.fillWidth: true
+
+                ToolButton {
+                    objectName: "backButton"
+                    icon.source: "qrc:/qt/qml/Tavrin/assets/icons/back.svg"
+                    onClicked: screen.screenState.goBack()
+                }
+
+                Label {
+                    objectName: "title"
+                    Layout.fillWidth: true
+                    text: screen.screenState.title
+                    elide: Text.ElideRight
+                    font.pixelSize: 20
+                    font.weight: 600
+                }
+
+                Button {
+                    id: autoSaveButton
+
+                    objectName: "autoSaveButton"
+                    flat: true
+                    font.capitalization: Font.MixedCase
+                    text: screen.screenState.autoSaveLabel
+                    onClicked: screen.screenState.toggleAutoSave()
+
+                    ToolTip {
+                        objectName: "autoSaveToolTip"
+                        text: "Auto-save files"
+                        visible: autoSaveButton.hovered
+                    }
+                }
+            }
+
+            TabBar {
+                id: tabs
+
+                objectName: "tabBar"
+                Layout.fillWidth: true
+                currentIndex: pages.currentIndex
+
+                TabButton {
+                    objectName: "chatTabButton"
+                    font.capitalization: Font.MixedCase
+                    text: "Chat"
+                }
+
+                TabButton {
+                    objectName: "filesTabButton"
+                    font.capitalization: Font.MixedCase
+                    text: "Files"
+                }
+            }
+        }
+    }
+
+    SwipeView {
+        id: pages
+
+        objectName: "pages"
+        anchors.fill: parent
+        currentIndex: tabs.currentIndex
+        clip: true
+
+        ChatTab {
+            screenState: screen.screenState
+        }
+
+        FilesTab {
+            screenState: screen.screenState
+        }
+    }
+
+    Rectangle {
+        objectName: "snackBar"
+        visible: screen.screenState.snackText !== ""
+        anchors.left: parent.left
+        anchors.right: parent.right
+        anchors.bottom: parent.bottom
+        anchors.margins: 12
+        height: 48
+        radius: 4
+        color: "#323232"
+
+        Label {
+            anchors.verticalCenter: parent.verticalCenter
+            x: 16
+            color: "white"
+            text: screen.screenState.snackText
+        }
+    }
+
+    footer: InputBar {
+        screenState: screen.screenState
+    }
+
+    ImageViewer {
+        screenState: screen.screenState
+    }
+}

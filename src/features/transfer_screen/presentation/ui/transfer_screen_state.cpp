@@ -1,0 +1,137 @@
+#include "features/transfer_screen/presentation/ui/transfer_screen_state.h"
+
+#include "features/transfer_screen/presentation/ui/transfer_backend.h"
+#include "platform/desktop_services.h"
+#include "router/app_router.h"
+
+TransferScreenState::TransferScreenState(std::unique_ptr<TransferBackend> controller, AppRouter &router,
+    Clipboard &clipboard, FileOpener &opener, DeviceInfo deviceInfo, PeerLinkPtr socket)
+    : _controller(std::move(controller))
+    , _router(router)
+    , _clipboard(clipboard)
+    , _opener(opener)
+    , _deviceInfo(std::move(deviceInfo))
+    , _socket(std::move(socket))
+{
+    _files.setSourceModel(_controller->fileModel());
+    _snackTimer.setSingleShot(true);
+    _snackTimer.setInterval(snackDurationMs);
+    connect(&_snackTimer, &QTimer::timeout, this, [this] { _showSnack(QString()); });
+    connect(
+        _controller.get(), &TransferBackend::autoSaveEnabledChanged, this, &TransferScreenState::autoSaveLabelChanged);
+    connect(_controller.get(), &TransferBackend::inputTextChanged, this, &TransferScreenState::inputTextChanged);
+}
+
+TransferScreenState::~TransferScreenState() = default;
+
+void TransferScreenState::setUp()
+{
+    _controller->init(_socket);
+    connect(_controller.get(), &TransferBackend::isClosedChanged, this, &TransferScreenState::_leaveWhenClosed);
+    _leaveWhenClosed();
+}
+
+void TransferScreenState::tearDown()
+{
+    _controller->dispose();
+    _controller->release();
+    disconnect(_controller.get(), &TransferBackend::isClosedChanged, this, nullptr);
+}
+
+QString TransferScreenState::autoSaveLabel() const
+{
+    return _controller->autoSaveEnabled() ? QStringLiteral("AS enabled") : QStringLiteral("AS disabled");
+}
+
+QString TransferScreenState::inputText() const
+{
+    return _controller->inputText();
+}
+
+void TransferScreenState::setInputText(const QString &text)
+{
+    _controller->setInputText(text);
+}
+
+QAbstractItemModel *TransferScreenState::messages() const
+{
+    return _controller->messageModel();
+}
+
+void TransferScreenState::goBack()
+{
+    _router.pop();
+}
+
+void TransferScreenState::sendText()
+{
+    _controller->sendText();
+}
+
+void TransferScreenState::pickFiles()
+{
+    _controller->pickFiles();
+}
+
+void TransferScreenState::toggleAutoSave()
+{
+    _controller->toggleAutoSave();
+}
+
+void TransferScreenState::copyLine(int row)
+{
+    const QStringList lines = _controller->messages();
+    if (row < 0 || row >= lines.size())
+        return;
+    if (_clipboard.setText(lines.at(row)))
+        _showSnack(QStringLiteral("Скопировано"));
+}
+
+void TransferScreenState::download(int row)
+{
+    if (const FileEntryPtr entry = _fileAt(row))
+        _controller->download(entry);
+}
+
+void TransferScreenState::open(int row)
+{
+    const FileEntryPtr entry = _fileAt(row);
+    if (!entry)
+        return;
+    if (!FileRowsModel::isImage(entry->name)) {
+        _opener.open(entry->path);
+        return;
+    }
+    _viewedImage = QUrl::fromLocalFile(entry->path);
+    Q_EMIT viewedImageChanged();
+}
+
+void TransferScreenState::closeViewer()
+{
+    if (_viewedImage.isEmpty())
+        return;
+    _viewedImage.clear();
+    Q_EMIT viewedImageChanged();
+}
+
+void TransferScreenState::_leaveWhenClosed()
+{
+    if (_controller->isClosed())
+        _router.pop();
+}
+
+void TransferScreenState::_showSnack(const QString &text)
+{
+    if (!text.isEmpty())
+        _snackTimer.start();
+    if (_snackText == text)
+        return;
+    _snackText = text;
+    Q_EMIT snackTextChanged();
+}
+
+FileEntryPtr TransferScreenState::_fileAt(int row) const
+{
+    const QList<FileEntryPtr> entries = _controller->files();
+    return row >= 0 && row < entries.size() ? entries.at(row) : nullptr;
+}

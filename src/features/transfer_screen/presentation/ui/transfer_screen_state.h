@@ -1,0 +1,99 @@
+#pragma once
+
+#include "features/discovery_screen/application/peer_link.h"
+#include "features/discovery_screen/domain/models/device_info.h"
+#include "features/transfer_screen/domain/model/file_entry.h"
+#include "features/transfer_screen/presentation/ui/file_rows_model.h"
+#include "router/screen_state.h"
+
+#include <QAbstractItemModel>
+#include <QTimer>
+#include <QUrl>
+#include <QtQml/qqml.h>
+
+#include <memory>
+
+class AppRouter;
+class Clipboard;
+class FileOpener;
+class TransferBackend;
+
+// Lets QML type the transcript model that the controller hands out.
+struct ForeignAbstractItemModel {
+    Q_GADGET
+    QML_FOREIGN(QAbstractItemModel)
+    QML_ANONYMOUS
+};
+
+// The transfer screen's logic for one stay on it: binds the controller to the link, leaves when the link ends, and
+// forwards the chat tab's, input bar's and files tab's actions to the controller or the platform.
+class TransferScreenState : public ScreenState {
+    Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("Made by the router")
+    Q_PROPERTY(QString title READ title CONSTANT)
+    Q_PROPERTY(QString autoSaveLabel READ autoSaveLabel NOTIFY autoSaveLabelChanged)
+    Q_PROPERTY(QString inputText READ inputText WRITE setInputText NOTIFY inputTextChanged)
+    Q_PROPERTY(QAbstractItemModel *messages READ messages CONSTANT)
+    Q_PROPERTY(FileRowsModel *files READ files CONSTANT)
+    // The snack bar's text; empty while none is shown.
+    Q_PROPERTY(QString snackText READ snackText NOTIFY snackTextChanged)
+    // The picture that the image viewer shows; empty while it is closed.
+    Q_PROPERTY(QUrl viewedImage READ viewedImage NOTIFY viewedImageChanged)
+    Q_PROPERTY(bool isViewingImage READ isViewingImage NOTIFY viewedImageChanged)
+
+public:
+    static constexpr int snackDurationMs = 4000;
+
+    TransferScreenState(std::unique_ptr<TransferBackend> controller, AppRouter &router, Clipboard &clipboard,
+        FileOpener &opener, DeviceInfo deviceInfo, PeerLinkPtr socket);
+    ~TransferScreenState() override;
+
+    // Binds the controller to the link and starts watching `isClosed`.
+    void setUp() override;
+    // Ends the link, has the registry forget the controller and stops the watcher.
+    void tearDown() override;
+
+    QString title() const { return QStringLiteral("Chat with ") + _deviceInfo.name(); }
+    QString autoSaveLabel() const;
+    QString inputText() const;
+    void setInputText(const QString &text);
+    QAbstractItemModel *messages() const;
+    FileRowsModel *files() { return &_files; }
+    QString snackText() const { return _snackText; }
+    QUrl viewedImage() const { return _viewedImage; }
+    bool isViewingImage() const { return !_viewedImage.isEmpty(); }
+
+    Q_INVOKABLE void goBack();
+    Q_INVOKABLE void sendText();
+    Q_INVOKABLE void pickFiles();
+    Q_INVOKABLE void toggleAutoSave();
+    // Puts line `row` of the transcript, as it is now, on the clipboard.
+    Q_INVOKABLE void copyLine(int row);
+    Q_INVOKABLE void download(int row);
+    // An image opens in the viewer, any other file in the application that the system associates with it.
+    Q_INVOKABLE void open(int row);
+    Q_INVOKABLE void closeViewer();
+
+Q_SIGNALS:
+    void autoSaveLabelChanged();
+    void inputTextChanged();
+    void snackTextChanged();
+    void viewedImageChanged();
+
+private:
+    void _leaveWhenClosed();
+    void _showSnack(const QString &text);
+    FileEntryPtr _fileAt(int row) const;
+
+    std::unique_ptr<TransferBackend> _controller;
+    AppRouter &_router;
+    Clipboard &_clipboard;
+    FileOpener &_opener;
+    DeviceInfo _deviceInfo;
+    PeerLinkPtr _socket;
+    FileRowsModel _files;
+    QString _snackText;
+    QTimer _snackTimer;
+    QUrl _viewedImage;
+};

@@ -1,0 +1,18 @@
+#pragma once
+
+#include <QObject>
+#include <QtQml/qqmlregistration.h>
+
+// The C++ object behind one page of the router's stack: the page's QML only draws it and forwards the user's actions.
+// The router sets it up once when the page is pushed and tears it down once when the page has been popped.
+class ScreenState : public QObject {
+    Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("Made by the router")
+
+public:
+    using QObject::QObject;
+
+    virtual void setUp() = 0;
+    virtual void tearDown() = 0;
+};

@@ -1,0 +1,225 @@
+#include "features/discovery_screen/presentation/ui/discovery_screen_state.h"
+#include "features/transfer_screen/presentation/ui/transfer_screen_state.h"
+#include "support/screen_fakes.h"
+
+#include <QImage>
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QQuickView>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace ScreenFakes;
+
+namespace {
+
+const QString qmlRoot = QStringLiteral("qrc:/qt/qml/Tavrin/");
+
+QQuickItem *findItem(QQuickItem *root, const QString &objectName)
+{
+    if (root->objectName() == objectName)
+        return root;
+    for (QQuickItem *child : root->childItems()) {
+        if (QQuickItem *found = findItem(child, objectName))
+            return found;
+    }
+    return nullptr;
+}
+
+// Shows one screen's QML, bound to `state`, in a window of phone size.
+class ScreenView {
+public:
+    ScreenView(const QString &file, ScreenState *state)
+    {
+        view.engine()->addImportPath(QStringLiteral("qrc:/qt/qml"));
+        view.setInitialProperties({ { QStringLiteral("screenState"), QVariant::fromValue(state) } });
+        view.setResizeMode(QQuickView::SizeRootObjectToView);
+        view.setSource(QUrl(qmlRoot + file));
+        view.resize(480, 800);
+        view.show();
+    }
+
+    bool ready() { return view.status() == QQuickView::Ready && QTest::qWaitForWindowExposed(&view); }
+
+    QQuickItem *item(const QString &objectName, QQuickItem *within = nullptr)
+    {
+        return findItem(within ? within : view.rootObject(), objectName);
+    }
+
+    QQuickView view;
+};
+
+} // namespace
+
+class ScreensQmlTest : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase() { qputenv("XDG_RUNTIME_DIR", _runtime.path().toUtf8()); }
+
+    void discoveryScreenShowsTheEmptyStateThenThePeers()
+    {
+        AppRouter router(recordingPageBuilders());
+        Network network;
+        Device deviceInfo;
+        auto backend = std::make_unique<Discovery>();
+        Discovery &discovery = *backend;
+        DiscoveryScreenState state(std::move(backend), router, network, deviceInfo);
+        ScreenView screen(QStringLiteral("features/discovery_screen/presentation/ui/DiscoveryScreen.qml"), &state);
+        QVERIFY(screen.ready());
+
+        QQuickItem *title = screen.item(QStringLiteral("title"));
+        QCOMPARE(title->property("text").toString(), QStringLiteral("Tavrin"));
+        QCOMPARE(title->property("font").value<QFont>().pixelSize(), 32);
+        QCOMPARE(title->property("font").value<QFont>().weight(), QFont::Bold);
+        QQuickItem *empty = screen.item(QStringLiteral("emptyStateText"));
+        QVERIFY(empty->isVisible());
+        QCOMPARE(empty->property("text").toString(),
+            QStringLiteral("Откройте приложение на другом устройстве, которое подключено к той же сети WI-FI"));
+
+        discovery.publish({ device(QStringLiteral("192.168.1.20"), QStringLiteral("Desk"), 50123),
+            device(QStringLiteral("192.168.1.21"), QStringLiteral("Phone"), 50124, QStringLiteral("Телефон")) });
+        QTRY_VERIFY(screen.item(QStringLiteral("deviceRow_1")));
+        QVERIFY(!empty->isVisible());
+        QQuickItem *row = screen.item(QStringLiteral("deviceRow_0"));
+        QCOMPARE(screen.item(QStringLiteral("subtitle"), row)->property("text").toString(),
+            QStringLiteral("192.168.1.20:50123"));
+        QVERIFY(
+            screen.item(QStringLiteral("typeIcon"), row)->property("source").toUrl().path().endsWith(u"desktop.svg"));
+        QVERIFY(screen.item(QStringLiteral("typeIcon"), screen.item(QStringLiteral("deviceRow_1")))
+                    ->property("source")
+                    .toUrl()
+                    .path()
+                    .endsWith(u"phone.svg"));
+
+        QMetaObject::invokeMethod(screen.item(QStringLiteral("deviceRow_1")), "clicked");
+        QCOMPARE(discovery.connectRequests.size(), 1);
+        QCOMPARE(discovery.connectRequests.at(0).name(), QStringLiteral("Phone"));
+    }
+
+    void autoSaveButtonShowsTheFlagOnceItIsLoaded()
+    {
+        TransferFixture f;
+        ScreenView screen(QStringLiteral("features/transfer_screen/presentation/ui/TransferScreen.qml"), f.state.get());
+        QVERIFY(screen.ready());
+        QCOMPARE(screen.item(QStringLiteral("title"))->property("text").toString(), QStringLiteral("Chat with Desk"));
+        QQuickItem *button = screen.item(QStringLiteral("autoSaveButton"));
+        QCOMPARE(button->property("text").toString(), QStringLiteral("AS disabled"));
+        f.controller->setAutoSave(true);
+        QCOMPARE(button->property("text").toString(), QStringLiteral("AS enabled"));
+        QMetaObject::invokeMethod(button, "clicked");
+        QCOMPARE(button->property("text").toString(), QStringLiteral("AS disabled"));
+        QCOMPARE(screen.item(QStringLiteral("chatTabButton"))->property("text").toString(), QStringLiteral("Chat"));
+        QCOMPARE(screen.item(QStringLiteral("filesTabButton"))->property("text").toString(), QStringLiteral("Files"));
+    }
+
+    void copyPutsTheExactLineOnTheClipboard()
+    {
+        TransferFixture f;
+        ScreenView screen(QStringLiteral("features/transfer_screen/presentation/ui/TransferScreen.qml"), f.state.get());
+        QVERIFY(screen.ready());
+        f.controller->addLine(QStringLiteral("  spaced text  "));
+        f.controller->addLine(QStringLiteral("📤 report.pdf sent"));
+        QTRY_VERIFY(screen.item(QStringLiteral("copyButton_1")));
+        QCOMPARE(screen.item(QStringLiteral("line_0"))->property("text").toString(), QStringLiteral("  spaced text  "));
+        QQuickItem *snack = screen.item(QStringLiteral("snackBar"));
+        QVERIFY(!snack->isVisible());
+        QMetaObject::invokeMethod(screen.item(QStringLiteral("copyButton_1")), "clicked");
+        QCOMPARE(f.clipboard.text, QStringLiteral("📤 report.pdf sent"));
+        QVERIFY(snack->isVisible());
+    }
+
+    void typedTextSurvivesAnArrivingLineAndEnterSendsIt()
+    {
+        TransferFixture f;
+        ScreenView screen(QStringLiteral("features/transfer_screen/presentation/ui/TransferScreen.qml"), f.state.get());
+        QVERIFY(screen.ready());
+        QQuickItem *field = screen.item(QStringLiteral("messageField"));
+        QCOMPARE(field->property("placeholderText").toString(), QStringLiteral("Type a message"));
+        field->forceActiveFocus();
+        for (const char c : QByteArrayView("word"))
+            QTest::keyClick(&screen.view, c);
+        QCOMPARE(f.controller->inputText(), QStringLiteral("word"));
+        f.controller->addLine(QStringLiteral("from the peer"));
+        QCOMPARE(field->property("text").toString(), QStringLiteral("word"));
+        QTest::keyClick(&screen.view, Qt::Key_Return);
+        QCOMPARE(f.controller->messages(), QStringList({ QStringLiteral("from the peer"), QStringLiteral("word") }));
+        QCOMPARE(field->property("text").toString(), QString());
+    }
+
+    void filesTabShowsEachStatesPictureAndSubtitle()
+    {
+        TransferFixture f;
+        QTemporaryDir dir;
+        const QString picture = dir.filePath(QStringLiteral("PHOTO.JPG"));
+        QImage image(64, 32, QImage::Format_RGB32);
+        image.fill(Qt::darkCyan);
+        QVERIFY(image.save(picture, "JPG"));
+        f.controller->addFile(
+            std::make_shared<FileEntry>(FileEntry { QStringLiteral("PHOTO.JPG"), picture, false, false }));
+        f.controller->addFile(std::make_shared<FileEntry>(
+            FileEntry { QStringLiteral("notes.txt"), dir.filePath(QStringLiteral("notes.txt")), false, false }));
+        f.controller->addFile(std::make_shared<FileEntry>(
+            FileEntry { QStringLiteral("report.pdf"), dir.filePath(QStringLiteral("report.pdf")), true, false }));
+        f.controller->addFile(std::make_shared<FileEntry>(
+            FileEntry { QStringLiteral("saved.txt"), dir.filePath(QStringLiteral("saved.txt")), false, true }));
+        ScreenView screen(QStringLiteral("features/transfer_screen/presentation/ui/TransferScreen.qml"), f.state.get());
+        QVERIFY(screen.ready());
+        QTRY_VERIFY(screen.item(QStringLiteral("fileRow_3")));
+
+        const auto subtitle = [&](int row) {
+            return screen.item(QStringLiteral("subtitle"), screen.item(QStringLiteral("fileRow_%1").arg(row)))
+                ->property("text")
+                .toString();
+        };
+        const auto icon = [&](int row) {
+            QQuickItem *item
+                = screen.item(QStringLiteral("fileIcon"), screen.item(QStringLiteral("fileRow_%1").arg(row)));
+            return item->isVisible() ? item->property("source").toUrl().fileName() : QString();
+        };
+        QCOMPARE(subtitle(0), QStringLiteral("not saved"));
+        QCOMPARE(subtitle(1), QStringLiteral("not saved"));
+        QCOMPARE(subtitle(2), QStringLiteral("sent"));
+        QCOMPARE(subtitle(3), QStringLiteral("received"));
+        QCOMPARE(icon(0), QString());
+        QCOMPARE(icon(1), QStringLiteral("document.svg"));
+        QCOMPARE(icon(2), QStringLiteral("upload.svg"));
+        QCOMPARE(icon(3), QStringLiteral("document.svg"));
+        QQuickItem *thumbnail = screen.item(QStringLiteral("thumbnail"), screen.item(QStringLiteral("fileRow_0")));
+        QVERIFY(thumbnail->isVisible());
+        QCOMPARE(thumbnail->width(), 48.0);
+        QTRY_COMPARE(thumbnail->property("status").toInt(), 1); // Image.Ready
+        for (int row = 0; row < 4; ++row)
+            QVERIFY(screen.item(QStringLiteral("saveButton"), screen.item(QStringLiteral("fileRow_%1").arg(row)))
+                        ->isVisible());
+
+        QMetaObject::invokeMethod(screen.item(QStringLiteral("fileRow_0")), "clicked");
+        QCOMPARE(f.state->viewedImage(), QUrl::fromLocalFile(picture));
+        QMetaObject::invokeMethod(screen.item(QStringLiteral("fileRow_1")), "clicked");
+        QCOMPARE(f.opener.opened, QStringList { dir.filePath(QStringLiteral("notes.txt")) });
+    }
+
+private:
+    struct TransferFixture {
+        TransferFixture()
+            : router(recordingPageBuilders())
+        {
+            auto backend = std::make_unique<Transfer>();
+            controller = backend.get();
+            state = std::make_unique<TransferScreenState>(std::move(backend), router, clipboard, opener,
+                device(QStringLiteral("192.168.1.20"), QStringLiteral("Desk")), makeLink());
+            state->setUp();
+        }
+
+        AppRouter router;
+        ClipboardFake clipboard;
+        Opener opener;
+        Transfer *controller = nullptr;
+        std::unique_ptr<TransferScreenState> state;
+    };
+
+    QTemporaryDir _runtime;
+};
+
+QTEST_MAIN(ScreensQmlTest)
+#include "test_screens_qml.moc"

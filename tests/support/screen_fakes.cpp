@@ -1,0 +1,149 @@
+#include "support/screen_fakes.h"
+
+#include "common/async.h"
+
+namespace ScreenFakes {
+
+DeviceInfo device(const QString &ip, const QString &name, qint64 port, const QString &deviceType)
+{
+    return DeviceInfo({ .roomCode = QStringLiteral("room"),
+        .ip = ip,
+        .name = name,
+        .tcpPort = port,
+        .lastSeen = Timestamp(1'700'000'000'000'000),
+        .deviceType = deviceType });
+}
+
+QFuture<qint64> Discovery::startServer()
+{
+    return Async::ready(serverPort);
+}
+
+QFuture<void> Discovery::start(const QString &room, qint64 port)
+{
+    startedRoom = room;
+    startedPort = port;
+    return Async::ready();
+}
+
+QFuture<PeerLinkPtr> Discovery::connect(const DeviceInfo &device)
+{
+    connectRequests << device;
+    auto promise = std::make_shared<QPromise<PeerLinkPtr>>();
+    promise->start();
+    _pendingConnects.append({ device, promise });
+    return promise->future();
+}
+
+QString Discovery::ipForSocket(const PeerLink *link) const
+{
+    return link ? link->peerAddress() : QStringLiteral("0.0.0.0");
+}
+
+void Discovery::publish(QList<DeviceInfo> devices)
+{
+    _devices = std::move(devices);
+    Q_EMIT devicesChanged();
+}
+
+void Discovery::accept(PeerLinkPtr link)
+{
+    _incoming = std::move(link);
+    Q_EMIT incomingSocketChanged();
+}
+
+std::shared_ptr<Link> Discovery::completeConnect()
+{
+    const auto [target, promise] = _pendingConnects.takeFirst();
+    auto link = makeLink(target.ip());
+    promise->addResult(link);
+    promise->finish();
+    return link;
+}
+
+Transfer::Transfer()
+{
+    _messageModel.setItemRoleNames({ { Qt::UserRole + 1, "text" } });
+    _fileModel.setItemRoleNames({ { Qt::UserRole + 1, "name" }, { Qt::UserRole + 2, "path" },
+        { Qt::UserRole + 3, "isSent" }, { Qt::UserRole + 4, "isSaved" } });
+}
+
+void Transfer::setInputText(const QString &text)
+{
+    if (_input == text)
+        return;
+    _input = text;
+    Q_EMIT inputTextChanged();
+}
+
+void Transfer::sendText()
+{
+    const QString text = _input.trimmed();
+    if (text.isEmpty())
+        return;
+    calls << QStringLiteral("sendText");
+    addLine(text);
+    setInputText(QString());
+}
+
+QFuture<void> Transfer::pickFiles()
+{
+    calls << QStringLiteral("pickFiles");
+    return Async::ready();
+}
+
+QFuture<void> Transfer::download(FileEntryPtr entry)
+{
+    downloaded << entry;
+    return Async::ready();
+}
+
+QFuture<void> Transfer::toggleAutoSave()
+{
+    calls << QStringLiteral("toggleAutoSave");
+    setAutoSave(!_autoSave);
+    return Async::ready();
+}
+
+void Transfer::addLine(const QString &line)
+{
+    _messages << line;
+    auto *item = new QStandardItem;
+    item->setData(line, Qt::UserRole + 1);
+    _messageModel.appendRow(item);
+}
+
+void Transfer::addFile(FileEntryPtr entry)
+{
+    auto *item = new QStandardItem;
+    item->setData(entry->name, Qt::UserRole + 1);
+    item->setData(entry->path, Qt::UserRole + 2);
+    item->setData(entry->isSent, Qt::UserRole + 3);
+    item->setData(entry->isSaved, Qt::UserRole + 4);
+    _files << std::move(entry);
+    _fileModel.appendRow(item);
+}
+
+void Transfer::setClosed()
+{
+    _closed = true;
+    Q_EMIT isClosedChanged();
+}
+
+void Transfer::setAutoSave(bool on)
+{
+    if (_autoSave == on)
+        return;
+    _autoSave = on;
+    Q_EMIT autoSaveEnabledChanged();
+}
+
+PageBuilders recordingPageBuilders()
+{
+    return {
+        .discovery = [](AppRouter &) { return std::make_unique<RecordingPage>(); },
+        .transfer = [](AppRouter &, const TransferRouteArgs &args) { return std::make_unique<RecordingPage>(args); },
+    };
+}
+
+} // namespace ScreenFakes
