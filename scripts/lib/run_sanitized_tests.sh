@@ -12,4 +12,10 @@ TAVRIN_BUILD_DIR=$build "$root/scripts/build.sh" -DTAVRIN_SANITIZE=address,undef
 export ASAN_OPTIONS=detect_leaks=1:halt_on_error=1:check_initialization_order=1:strict_init_order=1
 export UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
 export LSAN_OPTIONS=suppressions=$root/scripts/lib/lsan_suppressions.txt:print_suppressions=0
-exec "$root/scripts/isolated.sh" ctest --test-dir "$build" --output-on-failure -j "$(nproc)" "$@"
+# Tests that render QML: Qt Quick leaks its image caches at exit, and with the fast unwinder the Qt libraries (built
+# without frame pointers) leave stacks too short to suppress only those; full unwinding makes them too slow. They run
+# with every check but the leak check.
+rendering='screens_qml|window_on_x11'
+"$root/scripts/isolated.sh" ctest --test-dir "$build" --output-on-failure -j "$(nproc)" -E "$rendering" "$@"
+ASAN_OPTIONS=$ASAN_OPTIONS:detect_leaks=0 \
+    exec "$root/scripts/isolated.sh" ctest --test-dir "$build" --output-on-failure -j "$(nproc)" -R "$rendering" "$@"
