@@ -18,6 +18,8 @@ packages=(
     clang-format
     # benchmarks: the HTTP download they compare against
     curl
+    # fuzz targets: clang with its sanitizer and libFuzzer runtimes
+    clang libclang-rt-14-dev
 )
 
 missing=()

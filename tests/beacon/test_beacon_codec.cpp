@@ -86,6 +86,9 @@ private Q_SLOTS:
         QTest::newRow("not JSON") << QByteArray("hello");
         QTest::newRow("truncated JSON") << QByteArray(R"({"room":"r","port":1,"name":"n","type":"t")");
         QTest::newRow("trailing garbage") << QByteArray(R"({"room":"r","port":1,"name":"n","type":"t"}x)");
+        QTest::newRow("NUL, then trailing garbage") << QByteArray(R"({"room":"r","port":1,"name":"n","type":"t"})"
+                                                                  "\0\xff",
+            45);
         QTest::newRow("two objects") << QByteArray(R"({"room":"r","port":1,"name":"n","type":"t"}{})");
         QTest::newRow("array") << QByteArray(R"([{"room":"r","port":1,"name":"n","type":"t"}])");
         QTest::newRow("string") << QByteArray(R"("room")");

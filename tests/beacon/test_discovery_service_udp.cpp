@@ -157,8 +157,10 @@ private Q_SLOTS:
         peer.sendBeacon(u"d"_s, rig.listenPort);
 
         QTRY_VERIFY_WITH_TIMEOUT(!devices.isEmpty() && lastList(devices).size() == 2, beaconWaitMs);
-        QCOMPARE(devices.size(), 2); // one list per accepted beacon, none for the bad ones
-        QCOMPARE(keysOf(devices.at(0).at(0).value<QList<DeviceInfo>>()), QStringList { u"127.0.0.2:c"_s });
+        // At most one list per accepted beacon (beacons read in one event-loop turn go out as one list), none for
+        // the bad ones.
+        QVERIFY(devices.size() <= 2);
+        QCOMPARE(keysOf(devices.at(0).at(0).value<QList<DeviceInfo>>()).first(), u"127.0.0.2:c"_s);
         QCOMPARE(keysOf(lastList(devices)), (QStringList { u"127.0.0.2:c"_s, u"127.0.0.2:d"_s }));
     }
 

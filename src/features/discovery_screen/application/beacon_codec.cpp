@@ -67,6 +67,10 @@ std::optional<DeviceInfo> decodeBeacon(QByteArrayView payload, const QString &so
     // a leading byte order mark, which decoded text would carry as a character that JSON does not allow.
     if (startsWithByteOrderMark(payload))
         return std::nullopt;
+    // The parser takes a NUL byte for the end of its input and would ignore whatever follows; JSON text never holds
+    // one (not even inside a string), so such a payload is no beacon.
+    if (payload.contains('\0'))
+        return std::nullopt;
     const Json beacon = Json::parse(payload.begin(), payload.end(), nullptr, /*allow_exceptions=*/false);
     if (!beacon.is_object())
         return std::nullopt;

@@ -82,6 +82,7 @@ void DiscoveryServiceUdp::stop()
     _sendSocket.reset();
     _listenSocket.reset();
     _devices.clear();
+    _publicationQueued = false;
 }
 
 QFuture<QString> DiscoveryServiceUdp::getDeviceName()
@@ -162,7 +163,19 @@ void DiscoveryServiceUdp::_purge()
 
 void DiscoveryServiceUdp::_publish()
 {
-    // Listeners hear of a change only after the current task, so none runs inside a socket handler or a tick.
+    // Listeners hear of a change only after the current task, so none runs inside a socket handler or a tick. All
+    // changes until then go out as one list, the latest: a queued copy of the whole list per datagram would cost
+    // O(records) each and pile up under a flood of beacons.
+    if (_publicationQueued)
+        return;
+    _publicationQueued = true;
     QMetaObject::invokeMethod(
-        this, [this, devices = _devices.values()] { Q_EMIT devicesChanged(devices); }, Qt::QueuedConnection);
+        this,
+        [this] {
+            if (!_publicationQueued)
+                return; // stopped meanwhile
+            _publicationQueued = false;
+            Q_EMIT devicesChanged(_devices.values());
+        },
+        Qt::QueuedConnection);
 }

@@ -51,7 +51,8 @@ public:
 
 Q_SIGNALS:
     // The whole live list in first-heard order. Always delivered from the event loop after the change that caused
-    // it, in order, never from inside start, stop or a socket handler.
+    // it, never from inside start, stop or a socket handler. Changes made within one event-loop turn go out as one
+    // list, the latest; a change still unpublished when the service stops is never published.
     void devicesChanged(const QList<DeviceInfo> &devices);
 
 private:
@@ -76,4 +77,5 @@ private:
     std::unique_ptr<QTimer> _broadcastTimer;
     std::unique_ptr<QTimer> _purgeTimer;
     QList<QHostAddress> _targets { QHostAddress(QHostAddress::Broadcast) };
+    bool _publicationQueued = false;
 };
