@@ -94,6 +94,19 @@ def write_random(path, size):
             left -= len(block)
 
 
+# Mounts an empty /tmp in a host, then binds back the given paths that lay under the old one.
+PRIVATE_TMP = r"""
+mkdir -p /run/outer-tmp
+mount --bind /tmp /run/outer-tmp
+mount -t tmpfs -o mode=1777 tmpfs /tmp
+for path in "$@"; do
+    case "$path" in
+        /tmp/*) mkdir -p "$path" && mount --bind "/run/outer-tmp/${path#/tmp/}" "$path" ;;
+    esac
+done
+"""
+
+
 def run_vhost_function(*arguments):
     return subprocess.run(["bash", "-c", 'source "$0"; "$@"', VIRTUAL_HOSTS, *arguments], check=True,
                           capture_output=True, text=True).stdout
@@ -102,7 +115,7 @@ def run_vhost_function(*arguments):
 class Host:
     """One test host: its own network, mount and UTS namespaces, avahi-daemon, X display, home and TMPDIR."""
 
-    def __init__(self, name, address, work):
+    def __init__(self, name, address, work, keep_visible):
         self.name, self.address = name, address
         self.dir = os.path.join(work, name)
         logs = os.path.join(work, "logs")
@@ -110,7 +123,8 @@ class Host:
         with open(os.path.join(logs, f"{name}.avahi"), encoding="utf-8") as file:
             self.avahi = file.read().strip()
         # A private /tmp for the host's X server: its lock file and socket cannot clash with any other X server's.
-        subprocess.run(self.command("mount", "-t", "tmpfs", "-o", "mode=1777", "tmpfs", "/tmp"), check=True)
+        # The source and build trees may themselves lie under /tmp (a CI clone, say): those stay visible.
+        subprocess.run(self.command("bash", "-c", PRIVATE_TMP, "private-tmp", *keep_visible), check=True)
         self.home = os.path.join(self.dir, "home")
         self.tmp = os.path.join(self.dir, "tmp")
         self.downloads = os.path.join(self.home, "Downloads")
@@ -259,7 +273,7 @@ class EndToEnd:
         check(os.geteuid() == 0, "run me inside ./scripts/isolated.sh (it makes the test hosts as root)")
         run_vhost_function("vhost_segment_up")
         for name, address in (ALPHA, BETA, GAMMA):
-            self.hosts[name] = Host(name, address, self.work)
+            self.hosts[name] = Host(name, address, self.work, [ROOT, os.path.dirname(self.binary), self.output])
         for name in ("alpha", "beta"):
             self.hosts[name].start_display()
 

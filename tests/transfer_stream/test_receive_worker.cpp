@@ -218,6 +218,8 @@ private Q_SLOTS:
         QTest::newRow("invalid UTF-8") << rawFrame("{\"type\":\"text\",\"text\":\"\xff\"}");
         QTest::newRow("overlong UTF-8") << rawFrame("{\"type\":\"text\",\"text\":\"\xc0\xaf\"}");
         QTest::newRow("trailing bytes") << rawFrame(R"({"type":"text","text":"x"} x)");
+        QTest::newRow("trailing bytes after a NUL")
+            << rawFrame(QByteArray("{\"type\":\"text\",\"text\":\"x\"}\0\xff", 28));
         QTest::newRow("type missing") << rawFrame(R"({"text":"x"})");
         QTest::newRow("type not a string") << rawFrame(R"({"type":5,"text":"x"})");
         QTest::newRow("text missing") << rawFrame(R"({"type":"text"})");

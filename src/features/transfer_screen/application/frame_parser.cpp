@@ -65,6 +65,10 @@ std::optional<qint64> fileSize(const Json *size)
 // The parser rejects malformed UTF-8 (also inside strings), trailing bytes and anything but one JSON value.
 Header decodeHeader(QByteArrayView bytes)
 {
+    // The JSON parser takes a NUL byte for the end of its input and would ignore whatever follows; JSON text never
+    // holds one, so a header with a NUL is malformed.
+    if (bytes.contains('\0'))
+        return Frame::Malformed {};
     const Json header = Json::parse(bytes.begin(), bytes.end(), nullptr, false);
     if (!header.is_object())
         return Frame::Malformed {};
