@@ -9,7 +9,10 @@
 // TavrinError (or the exception a collaborator raised); callers that do not handle it simply let it go.
 class TavrinError : public QException {
 public:
-    explicit TavrinError(QString message) : _message(std::move(message)), _utf8(_message.toUtf8()) { }
+    explicit TavrinError(QString message)
+        : _message(std::move(message))
+        , _utf8(_message.toUtf8())
+    { }
 
     const QString &message() const { return _message; }
     const char *what() const noexcept override { return _utf8.constData(); }
@@ -23,8 +26,7 @@ private:
 
 namespace Async {
 
-template<typename T>
-QFuture<T> ready(T value)
+template<typename T> QFuture<T> ready(T value)
 {
     QPromise<T> promise;
     promise.start();
@@ -41,8 +43,7 @@ inline QFuture<void> ready()
     return promise.future();
 }
 
-template<typename T = void>
-QFuture<T> failed(const QString &message)
+template<typename T = void> QFuture<T> failed(const QString &message)
 {
     QPromise<T> promise;
     promise.start();

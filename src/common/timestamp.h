@@ -10,9 +10,9 @@ class Timestamp {
 public:
     constexpr Timestamp() = default;
     constexpr explicit Timestamp(qint64 microsecondsSinceEpoch, bool isUtc = false)
-        : _microseconds(microsecondsSinceEpoch), _isUtc(isUtc)
-    {
-    }
+        : _microseconds(microsecondsSinceEpoch)
+        , _isUtc(isUtc)
+    { }
 
     static Timestamp now();
 

@@ -22,8 +22,7 @@ public:
     ServiceRegistry &operator=(const ServiceRegistry &) = delete;
     ~ServiceRegistry();
 
-    template<typename T>
-    void registerLazySingleton(std::function<std::unique_ptr<T>()> factory)
+    template<typename T> void registerLazySingleton(std::function<std::unique_ptr<T>()> factory)
     {
         Entry &entry = _entries[std::type_index(typeid(T))];
         entry.factory = [factory = std::move(factory)]() -> Instance { return wrap<T>(factory()); };
@@ -31,8 +30,7 @@ public:
     }
 
     // Registers an object that already exists (the host's platform services). It counts as created.
-    template<typename T>
-    void registerSingleton(std::unique_ptr<T> object)
+    template<typename T> void registerSingleton(std::unique_ptr<T> object)
     {
         Entry &entry = _entries[std::type_index(typeid(T))];
         entry.factory = nullptr;
@@ -40,20 +38,11 @@ public:
         _creationOrder.push_back(std::type_index(typeid(T)));
     }
 
-    template<typename T>
-    T &get()
-    {
-        return *static_cast<T *>(lookup(std::type_index(typeid(T)), typeid(T).name()));
-    }
+    template<typename T> T &get() { return *static_cast<T *>(lookup(std::type_index(typeid(T)), typeid(T).name())); }
 
-    template<typename T>
-    bool isRegistered() const
-    {
-        return _entries.contains(std::type_index(typeid(T)));
-    }
+    template<typename T> bool isRegistered() const { return _entries.contains(std::type_index(typeid(T))); }
 
-    template<typename T>
-    bool hasInstance() const
+    template<typename T> bool hasInstance() const
     {
         const auto it = _entries.find(std::type_index(typeid(T)));
         return it != _entries.end() && it->second.instance;
@@ -61,11 +50,7 @@ public:
 
     // Forgets `object` if it is the current instance of T; the next lookup runs the factory again. The old
     // instance is destroyed once control returns to the event loop, so a caller inside one of its slots is safe.
-    template<typename T>
-    void resetLazySingleton(T *object)
-    {
-        resetInstance(std::type_index(typeid(T)), object);
-    }
+    template<typename T> void resetLazySingleton(T *object) { resetInstance(std::type_index(typeid(T)), object); }
 
     // Destroys every instance, newest first, and drops all registrations. Called when the application quits and
     // between tests.
@@ -73,7 +58,7 @@ public:
 
 private:
     struct Instance {
-        std::unique_ptr<void, void (*)(void *)> object { nullptr, [](void *) { } };
+        std::unique_ptr<void, void (*)(void *)> object { nullptr, [](void *) {} };
         QObject *qobject = nullptr;
         explicit operator bool() const { return object != nullptr; }
         void reset() { *this = Instance(); }
@@ -83,14 +68,13 @@ private:
         Instance instance;
     };
 
-    template<typename T>
-    static Instance wrap(std::unique_ptr<T> object)
+    template<typename T> static Instance wrap(std::unique_ptr<T> object)
     {
         Instance result;
         if constexpr (std::is_base_of_v<QObject, T>)
             result.qobject = object.get();
-        result.object = std::unique_ptr<void, void (*)(void *)>(object.release(),
-                                                                [](void *p) { delete static_cast<T *>(p); });
+        result.object
+            = std::unique_ptr<void, void (*)(void *)>(object.release(), [](void *p) { delete static_cast<T *>(p); });
         return result;
     }
 

@@ -22,5 +22,6 @@ struct FileTypeGroup {
 class FileSelector {
 public:
     virtual ~FileSelector() = default;
-    virtual QFuture<std::optional<QString>> pickSaveLocation(const QString &suggestedName, const FileTypeGroup &group) = 0;
+    virtual QFuture<std::optional<QString>> pickSaveLocation(const QString &suggestedName, const FileTypeGroup &group)
+        = 0;
 };

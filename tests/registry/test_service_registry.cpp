@@ -10,17 +10,30 @@ namespace {
 std::vector<std::string> creations;
 
 struct Leaf {
-    explicit Leaf(std::string n) : name(std::move(n)) { creations.push_back(name); }
+    explicit Leaf(std::string n)
+        : name(std::move(n))
+    {
+        creations.push_back(name);
+    }
     std::string name;
 };
 struct OtherLeaf : Leaf {
-    OtherLeaf() : Leaf("other") { }
+    OtherLeaf()
+        : Leaf("other")
+    { }
 };
 struct FirstLeaf : Leaf {
-    FirstLeaf() : Leaf("first") { }
+    FirstLeaf()
+        : Leaf("first")
+    { }
 };
 struct Composite {
-    Composite(FirstLeaf &f, OtherLeaf &o) : first(f), other(o) { creations.push_back("composite"); }
+    Composite(FirstLeaf &f, OtherLeaf &o)
+        : first(f)
+        , other(o)
+    {
+        creations.push_back("composite");
+    }
     FirstLeaf &first;
     OtherLeaf &other;
 };

@@ -5,8 +5,7 @@
 #include <QTest>
 
 // Runs the event loop until `future` finishes or `timeoutMs` passes; true when it finished.
-template<typename T>
-bool waitForFuture(const QFuture<T> &future, int timeoutMs = 5000)
+template<typename T> bool waitForFuture(const QFuture<T> &future, int timeoutMs = 5000)
 {
     QDeadlineTimer deadline(timeoutMs);
     while (!future.isFinished() && !deadline.hasExpired())
@@ -15,8 +14,7 @@ bool waitForFuture(const QFuture<T> &future, int timeoutMs = 5000)
 }
 
 // True when the finished `future` carries a failure.
-template<typename T>
-bool futureFailed(QFuture<T> future)
+template<typename T> bool futureFailed(QFuture<T> future)
 {
     try {
         future.waitForFinished();

@@ -12,11 +12,11 @@ constexpr size_t deviceInfoSeed = 0x5d6fe6d1ce1f0ULL;
 DeviceInfo DeviceInfo::placeholderForIncomingLink(const QString &remoteAddress, Timestamp now)
 {
     return DeviceInfo({ .roomCode = QStringLiteral("unknown"),
-                        .ip = remoteAddress,
-                        .name = QStringLiteral("Неизвестное"),
-                        .tcpPort = 0,
-                        .lastSeen = now,
-                        .deviceType = QStringLiteral("Неизвестно") });
+        .ip = remoteAddress,
+        .name = QStringLiteral("Неизвестное"),
+        .tcpPort = 0,
+        .lastSeen = now,
+        .deviceType = QStringLiteral("Неизвестно") });
 }
 
 QString DeviceInfo::toString() const
@@ -28,5 +28,5 @@ QString DeviceInfo::toString() const
 size_t qHash(const DeviceInfo &info, size_t seed) noexcept
 {
     return qHashMulti(seed ^ deviceInfoSeed, info.roomCode(), info.ip(), info.name(), info.tcpPort(), info.lastSeen(),
-                      info.deviceType());
+        info.deviceType());
 }

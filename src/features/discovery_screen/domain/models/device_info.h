@@ -25,7 +25,9 @@ public:
     };
 
     DeviceInfo() = default;
-    explicit DeviceInfo(Fields fields) : _f(std::move(fields)) { }
+    explicit DeviceInfo(Fields fields)
+        : _f(std::move(fields))
+    { }
 
     // The record for a peer that opened a link to us without having been discovered.
     static DeviceInfo placeholderForIncomingLink(const QString &remoteAddress, Timestamp now);
