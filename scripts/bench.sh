@@ -8,5 +8,5 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 build=${TAVRIN_BUILD_DIR:-$root/build}
 "$root/scripts/install_deps.sh"
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE="${TAVRIN_BUILD_TYPE:-RelWithDebInfo}" -DTAVRIN_BUILD_BENCH=ON >/dev/null
-cmake --build "$build" --target bench_transfer
+cmake --build "$build" --target bench_transfer bench_startup
 exec "$root/scripts/isolated.sh" "$build/bench/bench_transfer" "$@"
