@@ -2,8 +2,10 @@
 // by side in the same run, so machine noise cancels in the ratios:
 //   - through our link in both directions (the side that opened the link sending, and the side that accepted it),
 //     from the first byte sent to the receiver's file report;
-//   - a plain TCP copy written here (1 MiB reads, send, receive, write), the machine's limit on this path;
+//   - a plain TCP copy written here (1 MiB reads and sends, 64 KiB receives and writes), the machine's limit on this
+//     path;
 //   - an HTTP download of the same file (python3 -m http.server and curl -o).
+// Then the receiving controller's burst of 100,000 text frames, and start-up to the first frame (bench_startup).
 // For each: MB/s, ratio to the TCP copy, CPU seconds, peak RSS and peak minus idle RSS of each side, the largest
 // lateness of a 10 ms timer on each side's UI thread, and whether the received file's SHA-1 matches.
 //
@@ -17,7 +19,9 @@
 #include "features/discovery_screen/application/ws_client.h"
 #include "features/discovery_screen/application/ws_server.h"
 #include "features/transfer_screen/application/transfer_service.h"
+#include "features/transfer_screen/presentation/controller/transfer_controller.h"
 #include "platform/file_dialogs.h"
+#include "platform/preference_store.h"
 #include "platform/qt/standard_path_provider.h"
 
 #include <QCoreApplication>
@@ -53,8 +57,12 @@ using namespace Qt::StringLiterals;
 namespace {
 
 constexpr qint64 blockSize = 1024 * 1024;
+// The plain TCP copy's receive buffer.
+constexpr qint64 receiveSliceSize = 64 * 1024;
 // An end that has not finished by then is stuck; the table shows the row as failed.
 constexpr int roleTimeLimitSeconds = 900;
+// Start-up is the median of this many launches.
+constexpr int startupRuns = 5;
 
 // ---------------------------------------------------------------------------------------------------------------
 // Figures one process takes of itself.
@@ -223,8 +231,70 @@ public:
     }
 };
 
-// Runs one end of the link on this process's event loop: `action` is "send" (path of the file) or "receive" (the
-// directory to write into).
+// The number of text frames in the burst that the receiving controller takes.
+constexpr int burstTexts = 100000;
+
+// Sends the burst of texts with sendText and reports once the receiver has closed the link.
+class TextSendingEnd : public ServiceEnd {
+public:
+    explicit TextSendingEnd(PeerLinkPtr link)
+        : ServiceEnd(std::move(link), QString())
+    {
+        QObject::connect(_link.get(), &PeerLink::completed, this, [this] {
+            Report report = _probe.finish();
+            report.insert(u"startNs"_s, QString::number(_startNs));
+            printReport(report);
+            QCoreApplication::quit();
+        });
+        _probe.start();
+        _startNs = monotonicNs();
+        for (int i = 0; i < burstTexts; ++i)
+            _service.sendText(u"burst line %1"_s.arg(i));
+    }
+
+private:
+    qint64 _startNs = 0;
+};
+
+// Auto-save stays off: the burst is about texts.
+class NoPreferences : public PreferenceStore {
+public:
+    std::optional<QVariant> value(const QString &) const override { return std::nullopt; }
+    bool setBool(const QString &, bool) override { return false; }
+};
+
+// The transfer screen's controller taking the burst; reports when the last text is in its transcript.
+class ControllerReceivingEnd : public QObject {
+public:
+    explicit ControllerReceivingEnd(PeerLinkPtr link)
+        : _paths(QDir::tempPath())
+        , _service(_paths, _dialogs, _dialogs)
+        , _controller(_service, _preferences, _paths)
+    {
+        QObject::connect(link.get(), &PeerLink::completed, qApp, &QCoreApplication::quit);
+        QObject::connect(&_controller, &TransferController::messagesChanged, this, [this] {
+            if (_controller.messages().size() != burstTexts)
+                return;
+            Report report = _probe.finish();
+            report.insert(u"endNs"_s, QString::number(monotonicNs()));
+            printReport(report);
+            _controller.dispose();
+        });
+        _probe.start();
+        _controller.init(std::move(link));
+    }
+
+private:
+    StandardPathProvider _paths;
+    NoDialogs _dialogs;
+    NoPreferences _preferences;
+    TransferService _service;
+    TransferController _controller;
+    EndProbe _probe;
+};
+
+// Runs one end of the link on this process's event loop: `action` is "send" (path of the file), "receive" (the
+// directory to write into), "texts" (send the burst) or "controller" (take the burst).
 class LinkEnd {
 public:
     LinkEnd(const QString &action, const QString &path)
@@ -236,6 +306,10 @@ public:
     {
         if (_action == "send"_L1)
             (new FileSendingEnd(std::move(link), _work, _path))->setParent(qApp);
+        else if (_action == "texts"_L1)
+            (new TextSendingEnd(std::move(link)))->setParent(qApp);
+        else if (_action == "controller"_L1)
+            (new ControllerReceivingEnd(std::move(link)))->setParent(qApp);
         else
             (new FileReceivingEnd(std::move(link), _path))->setParent(qApp);
     }
@@ -268,7 +342,7 @@ int runLinkClient(const QStringList &arguments)
 }
 
 // ---------------------------------------------------------------------------------------------------------------
-// The plain TCP copy: blocking sockets, 1 MiB reads and writes, nothing else.
+// The plain TCP copy: blocking sockets, 1 MiB file reads and sends, 64 KiB receives each written at once.
 
 int runTcpReceive(const QStringList &arguments)
 {
@@ -286,15 +360,17 @@ int runTcpReceive(const QStringList &arguments)
     const double cpuAtStart = ownCpuSeconds();
     const qint64 idleKiB = statusKiB(u"self"_s, "VmRSS");
     const QString path = arguments.value(0) + u"/tcp-copy.bin"_s;
-    QFile out(path);
-    if (connection < 0 || !out.open(QIODevice::WriteOnly))
+    const int out = open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (connection < 0 || out < 0)
         qFatal("tcp-receive cannot accept or write");
-    std::vector<char> buffer(blockSize);
+    // Writes what each read returned, as an ordinary copy does, from a buffer small enough to stay in the cache:
+    // with a 1 MiB buffer the receiver spent two to five times the CPU and was slower.
+    std::vector<char> buffer(receiveSliceSize);
     for (ssize_t got; (got = recv(connection, buffer.data(), buffer.size(), 0)) > 0;) {
-        if (out.write(buffer.data(), got) != got)
+        if (write(out, buffer.data(), size_t(got)) != got)
             qFatal("tcp-receive cannot write");
     }
-    out.close();
+    close(out);
     printReport({ { u"endNs"_s, QString::number(monotonicNs()) }, { u"path"_s, path },
         { u"cpu"_s, QString::number(ownCpuSeconds() - cpuAtStart, 'f', 2) }, { u"idleKiB"_s, QString::number(idleKiB) },
         { u"peakKiB"_s, QString::number(statusKiB(u"self"_s, "VmHWM")) } });
@@ -494,6 +570,48 @@ public:
         _print(u"%1, median of %2 rounds"_s.arg(label).arg(rounds), QFileInfo(source).size(), rows);
     }
 
+    // The opening side sends the burst of texts; the accepting side's controller takes them.
+    void runBurst()
+    {
+        Child server({ _self, u"link-server"_s, u"controller"_s, QString() });
+        const QString port = server.lineStartingWith(u"port "_s).value_or(QString());
+        Child client({ _self, u"link-client"_s, port, u"texts"_s, QString() });
+        const Report got = server.report().value_or(Report());
+        const Report sent = client.report().value_or(Report());
+        const double seconds = double(got.value(u"endNs"_s).toLongLong() - sent.value(u"startNs"_s).toLongLong()) / 1e9;
+        std::printf("\n%d text frames to the receiving controller, %s\n", burstTexts, qPrintable(_loadText()));
+        std::printf("  until the last line is in its transcript: %.2f s (goal < 2 s)\n", got.isEmpty() ? -1 : seconds);
+        std::printf("  largest UI timer lateness: receiver %s ms (goal <= 50 ms), sender %s ms\n",
+            qPrintable(got.value(u"lateMs"_s, u"-"_s)), qPrintable(sent.value(u"lateMs"_s, u"-"_s)));
+        std::printf("  CPU seconds: receiver %s, sender %s\n", qPrintable(got.value(u"cpu"_s, u"-"_s)),
+            qPrintable(sent.value(u"cpu"_s, u"-"_s)));
+        std::fflush(stdout);
+    }
+
+    // From spawning the host's window (bench_startup) to the first frame of the discovery screen, offscreen.
+    void runStartup(int times)
+    {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+        const QString program = QFileInfo(_self).absolutePath() + u"/bench_startup"_s;
+        std::vector<double> millis;
+        for (int i = 0; i < times; ++i) {
+            const qint64 spawnNs = monotonicNs();
+            Child window({ program });
+            const std::optional<QString> frameNs = window.lineStartingWith(u"frame "_s);
+            if (frameNs)
+                millis.push_back(double(frameNs->toLongLong() - spawnNs) / 1e6);
+        }
+        std::sort(millis.begin(), millis.end());
+        QStringList each;
+        for (const double ms : millis)
+            each << QString::number(ms, 'f', 0);
+        std::printf("\nStart-up to the discovery screen's first frame (offscreen), %s\n", qPrintable(_loadText()));
+        std::printf("  median of %d: %s ms (each: %s)\n", times,
+            millis.size() == size_t(times) ? qPrintable(QString::number(millis[millis.size() / 2], 'f', 0)) : "failed",
+            qPrintable(each.join(u", "_s)));
+        std::fflush(stdout);
+    }
+
 private:
     enum class LinkSender { Client, Server };
 
@@ -649,8 +767,8 @@ int runTable(const QStringList &arguments)
     Bench bench(QCoreApplication::applicationFilePath(), work);
     for (const qint64 size : sizes)
         bench.runSize(size, rounds);
-    std::printf("\nNot measured yet: the receiving controller's burst of 100,000 text frames, and start-up to the "
-                "discovery screen's first frame (the screens are not in this build).\n");
+    bench.runBurst();
+    bench.runStartup(startupRuns);
     return 0;
 }
 

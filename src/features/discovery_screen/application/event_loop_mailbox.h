@@ -1,7 +1,9 @@
 #pragma once
 
+#include <QMutex>
 #include <QObject>
 
+#include <deque>
 #include <functional>
 #include <memory>
 
@@ -21,5 +23,11 @@ public:
 private:
     EventLoopMailbox() = default;
 
+    // UI thread: runs pending calls for a short while, then yields to the event loop if more are left.
+    void _drain();
+    void _scheduleDrain();
+
+    QMutex _mutex;
+    std::deque<std::function<void()>> _pending;
     bool _detached = false;
 };

@@ -1,5 +1,6 @@
 #include "features/transfer_screen/application/receive_worker.h"
 
+#include "features/discovery_screen/application/event_loop_mailbox.h"
 #include "features/transfer_screen/application/stream_receiver.h"
 
 #include <QThread>
@@ -10,27 +11,45 @@ ReceiveWorker::ReceiveWorker(const QString &temporaryDirectory, QObject *parent)
     : QObject(parent)
     , _thread(new QThread(this))
     , _receiver(std::make_unique<StreamReceiver>(temporaryDirectory))
+    , _mailbox(EventLoopMailbox::create())
 {
     _thread->setObjectName(u"tavrin-receive"_s);
     _receiver->moveToThread(_thread);
 
-    // Signals of the worker thread reach this object queued, in the order they were sent.
+    // Signals of the worker thread reach this object queued, in the order they were sent. Reports go through the
+    // mailbox, which runs them in short turns, so a burst of small frames cannot hold the UI thread.
     connect(_thread, &QThread::started, this, [this] {
         if (!_stopped)
             Q_EMIT ready();
     });
-    connect(_receiver.get(), &StreamReceiver::textParsed, this, [this](const QString &text) {
-        if (!_stopped)
-            Q_EMIT textReceived(text);
-    });
-    connect(_receiver.get(), &StreamReceiver::fileParsed, this, [this](const QString &name, const QString &path) {
-        if (!_stopped)
-            Q_EMIT fileReceived(name, path);
-    });
-    connect(_receiver.get(), &StreamReceiver::messageConsumed, this, [this](qint64 bytes) {
-        _backlog -= bytes;
-        Q_EMIT backlogShrunk(backlogBytes());
-    });
+    const auto onUiThread = [mailbox = _mailbox.get()](std::function<void()> call) { mailbox->post(std::move(call)); };
+    connect(
+        _receiver.get(), &StreamReceiver::textParsed, this,
+        [this, onUiThread](const QString &text) {
+            onUiThread([this, text] {
+                if (!_stopped)
+                    Q_EMIT textReceived(text);
+            });
+        },
+        Qt::DirectConnection);
+    connect(
+        _receiver.get(), &StreamReceiver::fileParsed, this,
+        [this, onUiThread](const QString &name, const QString &path) {
+            onUiThread([this, name, path] {
+                if (!_stopped)
+                    Q_EMIT fileReceived(name, path);
+            });
+        },
+        Qt::DirectConnection);
+    connect(
+        _receiver.get(), &StreamReceiver::messageConsumed, this,
+        [this, onUiThread](qint64 bytes) {
+            onUiThread([this, bytes] {
+                _backlog -= bytes;
+                Q_EMIT backlogShrunk(backlogBytes());
+            });
+        },
+        Qt::DirectConnection);
     connect(_thread, &QThread::finished, this, [this] { _threadEnded = true; });
     // Runs on the worker thread as its event loop ends, whether stopped or failed.
     connect(_thread, &QThread::finished, _receiver.get(), &StreamReceiver::abandon, Qt::DirectConnection);
@@ -42,6 +61,7 @@ ReceiveWorker::~ReceiveWorker()
 {
     stop();
     _thread->wait();
+    _mailbox->detach();
 }
 
 void ReceiveWorker::feed(const QByteArray &message)

@@ -6,6 +6,7 @@
 
 #include <memory>
 
+class EventLoopMailbox;
 class QThread;
 class StreamReceiver;
 
@@ -44,6 +45,8 @@ private:
 
     QThread *_thread;
     std::unique_ptr<StreamReceiver> _receiver;
+    // The worker's reports to this object; detached when it goes.
+    std::shared_ptr<EventLoopMailbox> _mailbox;
     qint64 _backlog = 0;
     bool _stopped = false;
     bool _threadEnded = false;

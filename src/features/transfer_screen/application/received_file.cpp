@@ -2,6 +2,7 @@
 
 #include <QDir>
 
+#include <algorithm>
 #include <cerrno>
 #include <fcntl.h>
 #include <unistd.h>
@@ -42,7 +43,15 @@ std::unique_ptr<ReceivedFile> ReceivedFile::create(const QString &directory, con
 
 bool ReceivedFile::write(QByteArrayView bytes)
 {
-    return _file.write(bytes.data(), bytes.size()) == bytes.size();
+    // Measured: handing the kernel 1 MiB at once cost the receiver several times the CPU of 64 KiB slices, almost all
+    // of it copying into the page cache.
+    constexpr qsizetype sliceSize = 64 * 1024;
+    for (qsizetype at = 0; at < bytes.size(); at += sliceSize) {
+        const QByteArrayView slice = bytes.sliced(at, std::min(sliceSize, bytes.size() - at));
+        if (_file.write(slice.data(), slice.size()) != slice.size())
+            return false;
+    }
+    return true;
 }
 
 bool ReceivedFile::finish()
