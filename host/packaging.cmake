@@ -23,11 +23,11 @@ set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION net)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS_PRIVATE_DIRS ${CMAKE_BINARY_DIR}/src)
-# Loaded by the QML engine at run time, so dpkg-shlibdeps cannot see them; without fonts-inter Qt silently falls
-# back to another typeface.
+# Loaded at run time by the QML engine and Qt's plug-ins (QML modules, the SVG icon reader, fonts), so dpkg-shlibdeps
+# cannot see them; without them the screens fail to load, icons stay blank or the text falls back to another typeface.
 set(CPACK_DEBIAN_PACKAGE_DEPENDS
     "qml6-module-qtquick-controls, qml6-module-qtquick-layouts, qml6-module-qtquick-templates, \
-qml6-module-qtquick-window, qml6-module-qtqml-workerscript, fonts-inter")
+qml6-module-qtquick-window, qml6-module-qtqml-workerscript, libqt6svg6, fonts-inter, fonts-noto-color-emoji")
 # Peers announced over DNS-SD are found only with a running avahi-daemon; the UDP beacons work without one.
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS avahi-daemon)
 include(CPack)
