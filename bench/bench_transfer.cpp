@@ -189,10 +189,10 @@ protected:
     EndProbe _probe;
 };
 
-// Sends the file with sendFile and reports once the receiver has closed the link.
-class FileSendingEnd : public ServiceEnd {
+// A sending end: measures from construction and reports once the receiver has closed the link.
+class SendingEnd : public ServiceEnd {
 public:
-    FileSendingEnd(PeerLinkPtr link, const QString &directory, const QString &path)
+    SendingEnd(PeerLinkPtr link, const QString &directory)
         : ServiceEnd(std::move(link), directory)
     {
         QObject::connect(_link.get(), &PeerLink::completed, this, [this] {
@@ -203,11 +203,20 @@ public:
         });
         _probe.start();
         _startNs = monotonicNs();
-        _service.sendFile(path).onFailed(this, [] { qFatal("sendFile failed"); });
     }
 
 private:
     qint64 _startNs = 0;
+};
+
+// Sends the file with sendFile.
+class FileSendingEnd : public SendingEnd {
+public:
+    FileSendingEnd(PeerLinkPtr link, const QString &directory, const QString &path)
+        : SendingEnd(std::move(link), directory)
+    {
+        _service.sendFile(path).onFailed(this, [] { qFatal("sendFile failed"); });
+    }
 };
 
 // Reports when the service publishes the received file, then closes the link.
@@ -234,26 +243,15 @@ public:
 // The number of text frames in the burst that the receiving controller takes.
 constexpr int burstTexts = 100000;
 
-// Sends the burst of texts with sendText and reports once the receiver has closed the link.
-class TextSendingEnd : public ServiceEnd {
+// Sends the burst of texts with sendText.
+class TextSendingEnd : public SendingEnd {
 public:
     explicit TextSendingEnd(PeerLinkPtr link)
-        : ServiceEnd(std::move(link), QString())
+        : SendingEnd(std::move(link), QString())
     {
-        QObject::connect(_link.get(), &PeerLink::completed, this, [this] {
-            Report report = _probe.finish();
-            report.insert(u"startNs"_s, QString::number(_startNs));
-            printReport(report);
-            QCoreApplication::quit();
-        });
-        _probe.start();
-        _startNs = monotonicNs();
         for (int i = 0; i < burstTexts; ++i)
             _service.sendText(u"burst line %1"_s.arg(i));
     }
-
-private:
-    qint64 _startNs = 0;
 };
 
 // Auto-save stays off: the burst is about texts.
