@@ -4,7 +4,7 @@
 #include "support/async_wait.h"
 #include "support/loopback_link_pair.h"
 #include "support/transfer_frame_capture.h"
-#include "support/transfer_platform_fakes.h"
+#include "support/transfer_service_peer.h"
 
 #include <QDir>
 #include <QSignalSpy>
@@ -18,22 +18,7 @@ namespace {
 
 constexpr qint64 MiB = 1024 * 1024;
 
-// One peer: a service with its own temporary directory.
-struct Peer {
-    explicit Peer(const QString &temporaryDirectory)
-    {
-        QDir().mkpath(temporaryDirectory);
-        paths.temporary = temporaryDirectory;
-    }
-
-    FakePathProvider paths;
-    FakeFilePicker picker;
-    FakeFileSelector selector;
-    TransferService service { paths, picker, selector };
-    QSignalSpy events { &service, &TransferService::transferEvent };
-
-    TransferEvent event(qsizetype index) const { return events.at(index).at(0).value<TransferEvent>(); }
-};
+using Peer = TransferServicePeer;
 
 // What an event says, in a form QCOMPARE can show: "text:..." or "file:name:sent|received".
 QString describe(const TransferEvent &event)

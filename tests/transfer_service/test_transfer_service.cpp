@@ -3,7 +3,7 @@
 #include "support/async_wait.h"
 #include "support/loopback_link_pair.h"
 #include "support/transfer_frame_capture.h"
-#include "support/transfer_platform_fakes.h"
+#include "support/transfer_service_peer.h"
 
 #include <QDir>
 #include <QFile>
@@ -22,22 +22,11 @@ namespace {
 
 constexpr qint64 MiB = 1024 * 1024;
 
-// One side of a link: a service with its own directories and dialogs.
-struct Side {
+// One side of a link, with its temporary directory under `root`.
+struct Side : TransferServicePeer {
     explicit Side(const QString &root)
-    {
-        QDir().mkpath(root + u"/tmp"_s);
-        paths.temporary = root + u"/tmp"_s;
-    }
-
-    FakePathProvider paths;
-    FakeFilePicker picker;
-    FakeFileSelector selector;
-    TransferService service { paths, picker, selector };
-    QSignalSpy events { &service, &TransferService::transferEvent };
-
-    TransferEvent event(qsizetype index) const { return events.at(index).at(0).value<TransferEvent>(); }
-    FileEntry fileAt(qsizetype index) const { return *std::get<FileEvent>(event(index)).entry; }
+        : TransferServicePeer(root + u"/tmp"_s)
+    { }
 };
 
 } // namespace
