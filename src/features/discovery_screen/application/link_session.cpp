@@ -17,7 +17,7 @@ constexpr qint64 maxUnreleasedBytes = 8 * 1024 * 1024;
 // sends blocks of 1 MiB and headers of at most 16 MiB.
 constexpr std::size_t maxMessageBytes = 64 * 1024 * 1024;
 // Masking (the client's side) works through a buffer of this size: large, so a 1 MiB message costs few writes.
-constexpr std::size_t writeBufferBytes = 1024 * 1024;
+constexpr std::size_t writeBufferBytes = 262144;
 
 QString ipv4Text(const boost::asio::ip::tcp::socket &socket)
 {
@@ -38,6 +38,7 @@ QString ipv4Text(const boost::asio::ip::tcp::socket &socket)
 LinkSession::LinkSession(Socket socket)
     : _socket(std::move(socket))
     , _peerAddress(ipv4Text(_socket.next_layer()))
+    , _readBuffer(maxMessageBytes)
 { }
 
 LinkSession::~LinkSession() = default;
@@ -141,16 +142,14 @@ void LinkSession::_onRead(beast::error_code error, std::size_t bytes)
             _finish(PeerLink::Completion::Error);
         return;
     }
-    const auto data = _readBuffer.cdata();
+    QByteArray message = _readBuffer.take();
     if (_socket.got_text()) {
-        QString text = QString::fromUtf8(static_cast<const char *>(data.data()), qsizetype(data.size()));
+        QString text = QString::fromUtf8(message);
         _report([text = std::move(text)](LinkSessionEvents &events) { events.onTextMessage(text); });
     } else {
-        QByteArray message(static_cast<const char *>(data.data()), qsizetype(data.size()));
         _unreleased += qint64(bytes);
         _report([message = std::move(message)](LinkSessionEvents &events) { events.onBinaryMessage(message); });
     }
-    _readBuffer.consume(_readBuffer.size());
     _readMore();
 }
 

@@ -1,9 +1,9 @@
 #pragma once
 
+#include "features/discovery_screen/application/message_buffer.h"
 #include "features/discovery_screen/application/peer_link.h"
 
 #include <boost/asio/ip/tcp.hpp>
-#include <boost/beast/core/flat_buffer.hpp>
 #include <boost/beast/websocket/stream.hpp>
 
 #include <QByteArray>
@@ -68,7 +68,7 @@ private:
     QString _peerAddress;
     std::shared_ptr<EventLoopMailbox> _mailbox;
     LinkSessionEvents *_events = nullptr;
-    boost::beast::flat_buffer _readBuffer;
+    MessageBuffer _readBuffer;
     std::deque<QByteArray> _writeQueue;
     QByteArray _sending;
     qint64 _unreleased = 0;

@@ -131,16 +131,19 @@ bool FrameSender::_streamBody()
     while (current.remaining > 0) {
         if (_link.bytesToWrite() >= maxBytesInFlight)
             return false;
-        const QByteArray block = current.file->read(std::min(blockSize, current.remaining));
-        if (block.isEmpty()) {
+        QByteArray block = _blocks.acquire(std::min(blockSize, current.remaining));
+        const qint64 read = current.file->read(block.data(), block.size());
+        if (read <= 0) {
             stop(u"%1 became shorter while it was sent"_s.arg(current.file->fileName()));
             return false;
         }
-        current.remaining -= block.size();
+        block.truncate(read);
+        current.remaining -= read;
         if (current.remaining == 0 && !current.file->read(1).isEmpty()) {
             stop(u"%1 became longer while it was sent"_s.arg(current.file->fileName()));
             return false;
         }
+        _blocks.keep(block);
         _link.sendBinaryMessage(block);
     }
     _finishFile();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "common/byte_array_pool.h"
 #include "features/transfer_screen/application/transfer_frames.h"
 
 #include <QByteArray>
@@ -66,6 +67,8 @@ private:
     void _finishFile();
 
     PeerLink &_link;
+    // Blocks in flight, and one being read.
+    ByteArrayPool _blocks { maxBytesInFlight / blockSize + 2, blockSize };
     std::deque<std::variant<TextJob, FileJob>> _queue;
     std::optional<Streaming> _streaming;
     std::optional<QString> _brokenReason;
