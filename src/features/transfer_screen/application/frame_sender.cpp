@@ -1,6 +1,7 @@
 #include "features/transfer_screen/application/frame_sender.h"
 
 #include "common/async.h"
+#include "features/discovery_screen/application/event_loop_mailbox.h"
 #include "features/discovery_screen/application/peer_link.h"
 #include "features/transfer_screen/application/transfer_frames.h"
 #include "features/transfer_screen/application/transfer_log.h"
@@ -19,12 +20,25 @@ void fail(QPromise<void> &promise, const QString &reason)
     promise.finish();
 }
 
+// Fills `block` from the file's current position; on the body's `last` block, also looks for one byte more.
+std::pair<QByteArray, bool> readFrom(QFile &file, QByteArray block, bool last)
+{
+    const qint64 read = file.read(block.data(), block.size());
+    block.truncate(std::max<qint64>(read, 0));
+    char extra = 0;
+    const bool moreAfter = last && read > 0 && file.read(&extra, 1) > 0;
+    return { std::move(block), moreAfter };
+}
+
 } // namespace
 
 FrameSender::FrameSender(PeerLink &link, QObject *parent)
     : QObject(parent)
     , _link(link)
+    , _mailbox(EventLoopMailbox::create())
 {
+    // One read at a time: blocks go out in file order.
+    _reader.setMaxThreadCount(1);
     connect(&_link, &PeerLink::bytesWritten, this, &FrameSender::_pump);
     connect(&_link, &PeerLink::completed, this, [this] { stop(u"the link has ended"_s); });
 }
@@ -32,6 +46,7 @@ FrameSender::FrameSender(PeerLink &link, QObject *parent)
 FrameSender::~FrameSender()
 {
     stop(u"the link was given up"_s);
+    _mailbox->detach();
 }
 
 void FrameSender::sendText(const QString &text)
@@ -112,7 +127,7 @@ void FrameSender::_writeFrameStart(const FrameHead &head)
 
 void FrameSender::_startFile(FileJob job)
 {
-    auto file = std::make_unique<QFile>(job.path);
+    auto file = std::make_shared<QFile>(job.path);
     if (!file->open(QIODevice::ReadOnly)) {
         // Nothing of this frame is on the link yet, so the frames behind it can still go.
         fail(*job.promise, u"cannot read %1: %2"_s.arg(job.path, file->errorString()));
@@ -121,33 +136,60 @@ void FrameSender::_startFile(FileJob job)
     const QString name = QFileInfo(job.path).fileName();
     const qint64 size = file->size();
     _writeFrameStart(fileFrameHead(name, size));
-    _streaming = Streaming { std::move(file), name, size, std::move(job.promise) };
+    _streaming = Streaming { std::move(file), name, size, std::move(job.promise), size };
 }
 
-// Hands blocks to the link while it has room; true once the whole body is out.
+// Asks for blocks while the link and the reader hold less than the limit; true once the whole body is out.
 bool FrameSender::_streamBody()
 {
     Streaming &current = *_streaming;
-    while (current.remaining > 0) {
-        if (_link.bytesToWrite() >= maxBytesInFlight)
-            return false;
-        QByteArray block = _blocks.acquire(std::min(blockSize, current.remaining));
-        const qint64 read = current.file->read(block.data(), block.size());
-        if (read <= 0) {
-            stop(u"%1 became shorter while it was sent"_s.arg(current.file->fileName()));
-            return false;
-        }
-        block.truncate(read);
-        current.remaining -= read;
-        if (current.remaining == 0 && !current.file->read(1).isEmpty()) {
-            stop(u"%1 became longer while it was sent"_s.arg(current.file->fileName()));
-            return false;
-        }
-        _blocks.keep(block);
-        _link.sendBinaryMessage(block);
+    if (current.toSend == 0) {
+        _finishFile();
+        return true;
     }
-    _finishFile();
-    return true;
+    while (current.toRead > 0 && _link.bytesToWrite() + current.reading < maxBytesInFlight)
+        _readBlock(current);
+    return false;
+}
+
+// The reader runs one read at a time, in the order asked, and hands each block back through the mailbox.
+void FrameSender::_readBlock(Streaming &current)
+{
+    const qint64 size = std::min(blockSize, current.toRead);
+    const bool last = size == current.toRead;
+    current.toRead -= size;
+    current.reading += size;
+    _reader.start([this, mailbox = _mailbox, file = current.file, block = _blocks.acquire(size), last]() mutable {
+        const qint64 asked = block.size();
+        auto [bytes, moreAfter] = readFrom(*file, std::move(block), last);
+        // The file travels back with the block, so that it is closed on the UI thread it belongs to.
+        mailbox->post([this, file = std::move(file), asked, bytes = std::move(bytes), moreAfter] {
+            _onBlockRead(file, asked, bytes, moreAfter);
+        });
+    });
+}
+
+void FrameSender::_onBlockRead(
+    const std::shared_ptr<QFile> &file, qint64 asked, const QByteArray &block, bool moreAfter)
+{
+    // The send was stopped while the block was read.
+    if (!_streaming || _streaming->file != file)
+        return;
+    Streaming &current = *_streaming;
+    current.reading -= asked;
+    // A regular file gives less than asked only at its end.
+    if (block.size() < asked) {
+        stop(u"%1 became shorter while it was sent"_s.arg(file->fileName()));
+        return;
+    }
+    if (moreAfter) {
+        stop(u"%1 became longer while it was sent"_s.arg(file->fileName()));
+        return;
+    }
+    current.toSend -= block.size();
+    _blocks.keep(block);
+    _link.sendBinaryMessage(block);
+    _pump();
 }
 
 void FrameSender::_finishFile()

@@ -8,21 +8,24 @@
 #include <QObject>
 #include <QPromise>
 #include <QString>
+#include <QThreadPool>
 
 #include <deque>
 #include <memory>
 #include <optional>
 #include <variant>
 
+class EventLoopMailbox;
 class PeerLink;
 class QFile;
 
 // Writes text and file frames to one link, one frame after the other: a frame issued while a file is streaming waits
-// behind it, so the messages of two frames never interleave on the link. A file body is read block by block, and the
-// next block is read only while the link holds less than `maxBytesInFlight`, so memory stays flat whatever the file's
-// size. A file body is exactly the size announced in its header; if that cannot hold (the file changed length, the
-// link ended or the sender was stopped mid-frame) the link is closed so the peer never waits for bytes that will not
-// come, and everything still queued fails.
+// behind it, so the messages of two frames never interleave on the link. A file body is read block by block on a
+// reader thread (a read that waits for the disk must not hold the UI thread), ahead of the link by at most
+// `maxBytesInFlight` together with what the link holds, so memory stays flat whatever the file's size. A file body is
+// exactly the size announced in its header; if that cannot hold (the file changed length, the link ended or the sender
+// was stopped mid-frame) the link is closed so the peer never waits for bytes that will not come, and everything still
+// queued fails.
 class FrameSender : public QObject {
     Q_OBJECT
 public:
@@ -54,16 +57,25 @@ private:
         std::shared_ptr<QPromise<void>> promise;
     };
     struct Streaming {
-        std::unique_ptr<QFile> file;
+        // Shared with the reader thread while a block is being read.
+        std::shared_ptr<QFile> file;
         QString name;
-        qint64 remaining = 0;
+        // Bytes of the body not yet handed to the link.
+        qint64 toSend = 0;
         std::shared_ptr<QPromise<void>> promise;
+        // Bytes not yet asked of the reader, and bytes asked that have not come back.
+        qint64 toRead = 0;
+        qint64 reading = 0;
     };
 
     void _pump();
     void _writeFrameStart(const FrameHead &head);
     void _startFile(FileJob job);
     bool _streamBody();
+    void _readBlock(Streaming &current);
+    // `block` holds what could be read of the `asked` bytes; `moreAfter` tells whether the file goes on after the
+    // body's last block.
+    void _onBlockRead(const std::shared_ptr<QFile> &file, qint64 asked, const QByteArray &block, bool moreAfter);
     void _finishFile();
 
     PeerLink &_link;
@@ -73,4 +85,7 @@ private:
     std::optional<Streaming> _streaming;
     std::optional<QString> _brokenReason;
     bool _pumping = false;
+    std::shared_ptr<EventLoopMailbox> _mailbox;
+    // Last, so that it is destroyed first: that waits for a read still running.
+    QThreadPool _reader;
 };
