@@ -10,8 +10,8 @@
 // lateness of a 10 ms timer on each side's UI thread, and whether the received file's SHA-1 matches.
 //
 // Usage: bench_transfer [SIZE_MIB...] [--rounds N] [--work DIR]
-// Default sizes 1024 4096 MiB, 3 rounds (the table shows the round of median throughput, with the worst memory and
-// lateness of all rounds), DIR the system temp dir.
+// Default sizes 1024 4096 MiB, 4 rounds so that each method goes first once (the table shows the round of median
+// throughput, with the worst memory and lateness of all rounds), DIR the system temp dir.
 // The roles below the first argument ("link-server", "link-client", "tcp-receive", "tcp-send") are the two ends, run
 // by the table process itself. Run it only inside ./scripts/isolated.sh (see scripts/bench.sh).
 
@@ -47,6 +47,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -554,13 +556,22 @@ public:
         const QString source = _sourceFile(mib);
         const QByteArray sourceHash = sha1Of(source);
         const QString label = mib % 1024 == 0 ? u"%1 GiB"_s.arg(mib / 1024) : u"%1 MiB"_s.arg(mib);
-        // Methods take turns within each round, so a burst of load elsewhere hits them alike.
-        std::vector<std::vector<Row>> byMethod(4);
+        const std::array<std::function<Row()>, 4> methods {
+            [&] { return _tcpCopy(source, sourceHash); },
+            [&] { return _linkTransfer(source, sourceHash, LinkSender::Client); },
+            [&] { return _linkTransfer(source, sourceHash, LinkSender::Server); },
+            [&] { return _httpDownload(source, sourceHash); },
+        };
+        // Methods take turns within each round, so a burst of load elsewhere hits them alike, and each round starts
+        // one method further on: a transfer that follows the deletion of the previous one's file writes into page
+        // cache the kernel has just freed, while the first one waits for the virtual machine to hand memory back
+        // (measured at 4 GiB: a fixed order made each method faster than the one before it).
+        std::vector<std::vector<Row>> byMethod(methods.size());
         for (int round = 0; round < rounds; ++round) {
-            byMethod[0].push_back(_tcpCopy(source, sourceHash));
-            byMethod[1].push_back(_linkTransfer(source, sourceHash, LinkSender::Client));
-            byMethod[2].push_back(_linkTransfer(source, sourceHash, LinkSender::Server));
-            byMethod[3].push_back(_httpDownload(source, sourceHash));
+            for (std::size_t turn = 0; turn < methods.size(); ++turn) {
+                const std::size_t method = (std::size_t(round) + turn) % methods.size();
+                byMethod[method].push_back(methods[method]());
+            }
         }
         std::vector<Row> rows;
         for (std::vector<Row> &method : byMethod)
@@ -750,7 +761,7 @@ int runTable(const QStringList &arguments)
 {
     QString work = QDir::tempPath() + u"/tavrin-bench"_s;
     QList<qint64> sizes;
-    int rounds = 3;
+    int rounds = 4;
     for (qsizetype i = 0; i < arguments.size(); ++i) {
         if (arguments[i] == "--work"_L1)
             work = arguments.value(++i);
