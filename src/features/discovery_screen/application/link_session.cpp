@@ -16,8 +16,9 @@ constexpr qint64 maxUnreleasedBytes = 8 * 1024 * 1024;
 // A peer chooses a message's length; a longer one ends the link rather than being buffered. The transfer stream
 // sends blocks of 1 MiB and headers of at most 16 MiB.
 constexpr std::size_t maxMessageBytes = 64 * 1024 * 1024;
-// Masking (the client's side) works through a buffer of this size: large, so a 1 MiB message costs few writes.
-constexpr std::size_t writeBufferBytes = 262144;
+// Masking (the client's side) works through a buffer of this size: a 1 MiB block goes out in four writes, each masked
+// piece still in the cache when it is sent (measured a little faster than one buffer for the whole block).
+constexpr std::size_t writeBufferBytes = 256 * 1024;
 
 QString ipv4Text(const boost::asio::ip::tcp::socket &socket)
 {
