@@ -191,11 +191,12 @@ protected:
     EndProbe _probe;
 };
 
-// A sending end: measures from construction and reports once the receiver has closed the link.
+// A sending end: measures from construction and reports once the receiver has closed the link. It receives nothing,
+// so its temporary directory is the system's.
 class SendingEnd : public ServiceEnd {
 public:
-    SendingEnd(PeerLinkPtr link, const QString &directory)
-        : ServiceEnd(std::move(link), directory)
+    explicit SendingEnd(PeerLinkPtr link)
+        : ServiceEnd(std::move(link), QDir::tempPath())
     {
         QObject::connect(_link.get(), &PeerLink::completed, this, [this] {
             Report report = _probe.finish();
@@ -214,8 +215,8 @@ private:
 // Sends the file with sendFile.
 class FileSendingEnd : public SendingEnd {
 public:
-    FileSendingEnd(PeerLinkPtr link, const QString &directory, const QString &path)
-        : SendingEnd(std::move(link), directory)
+    FileSendingEnd(PeerLinkPtr link, const QString &path)
+        : SendingEnd(std::move(link))
     {
         _service.sendFile(path).onFailed(this, [] { qFatal("sendFile failed"); });
     }
@@ -249,7 +250,7 @@ constexpr int burstTexts = 100000;
 class TextSendingEnd : public SendingEnd {
 public:
     explicit TextSendingEnd(PeerLinkPtr link)
-        : SendingEnd(std::move(link), QString())
+        : SendingEnd(std::move(link))
     {
         for (int i = 0; i < burstTexts; ++i)
             _service.sendText(u"burst line %1"_s.arg(i));
@@ -305,7 +306,7 @@ public:
     void attach(PeerLinkPtr link)
     {
         if (_action == "send"_L1)
-            (new FileSendingEnd(std::move(link), _work, _path))->setParent(qApp);
+            (new FileSendingEnd(std::move(link), _path))->setParent(qApp);
         else if (_action == "texts"_L1)
             (new TextSendingEnd(std::move(link)))->setParent(qApp);
         else if (_action == "controller"_L1)
@@ -317,7 +318,6 @@ public:
 private:
     QString _action;
     QString _path;
-    QString _work;
 };
 
 int runLinkServer(const QStringList &arguments)

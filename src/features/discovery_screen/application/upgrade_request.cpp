@@ -53,11 +53,6 @@ bool isSixteenByteKey(const QByteArray &base64)
 
 } // namespace
 
-bool UpgradeRequest::isHeadComplete(QByteArrayView received)
-{
-    return received.indexOf(endOfHead) >= 0;
-}
-
 bool UpgradeRequest::isWebSocketUpgrade(QByteArrayView head)
 {
     const qsizetype end = head.indexOf(endOfHead);

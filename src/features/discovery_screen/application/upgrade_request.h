@@ -8,9 +8,6 @@ namespace UpgradeRequest {
 // A peer chooses how long its request head is; anything longer than this is refused rather than buffered.
 inline constexpr qsizetype maxHeadSize = 16 * 1024;
 
-// True once `received` holds the whole request head (up to and including the empty line).
-bool isHeadComplete(QByteArrayView received);
-
 // True when `head` is a WebSocket opening handshake by the rules of RFC 6455 section 4.2.1: a GET of HTTP/1.1 or
 // later with Host, "Upgrade: websocket", a Connection header naming "Upgrade", a 16-byte Sec-WebSocket-Key and
 // Sec-WebSocket-Version 13. The path and origin play no part.

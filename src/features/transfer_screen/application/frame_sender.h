@@ -79,7 +79,7 @@ private:
     void _finishFile();
 
     PeerLink &_link;
-    // Blocks in flight, and one being read.
+    // Blocks the link holds or the reader fills: up to the in-flight limit, and one more.
     ByteArrayPool _blocks { maxBytesInFlight / blockSize + 2, blockSize };
     std::deque<std::variant<TextJob, FileJob>> _queue;
     std::optional<Streaming> _streaming;
