@@ -228,6 +228,29 @@ private Q_SLOTS:
         QVERIFY(client->isCompleted());
     }
 
+    // The link reads only while a few MiB it delivered are not yet taken back; small messages are given back in
+    // batches, and a stream of them much larger than that limit must still flow through, in order.
+    void manySmallMessagesBeyondTheReadLimitAllArriveInOrder()
+    {
+        WsServer server;
+        QSignalSpy accepted(&server, &WsServer::linkAccepted);
+        const PeerLinkPtr client = connectClient(startServer(server));
+        QVERIFY(client);
+        QTRY_COMPARE(accepted.size(), 1);
+        const auto serverLink = accepted.at(0).at(0).value<PeerLinkPtr>();
+        constexpr int count = 24000;
+        int received = 0;
+        bool inOrder = true;
+        connect(serverLink.get(), &PeerLink::binaryMessageReceived, this, [&](const QByteArray &message) {
+            inOrder = inOrder && message == QByteArray::number(received).leftJustified(1000, '.');
+            ++received;
+        });
+        for (int i = 0; i < count; ++i)
+            client->sendBinaryMessage(QByteArray::number(i).leftJustified(1000, '.'));
+        QTRY_COMPARE_WITH_TIMEOUT(received, count, 30000);
+        QVERIFY(inOrder);
+    }
+
     void messagesBeforeAnyListenerAreHeldThenDeliveredBeforeTheEnd()
     {
         WsServer server;

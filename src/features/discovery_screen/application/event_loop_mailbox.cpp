@@ -4,7 +4,7 @@
 
 namespace {
 
-// A burst of small messages (thousands of texts) would otherwise hold the UI thread until the last one: timers and
+// A burst of small messages (thousands of texts) would otherwise hold the thread until the last one: timers and
 // painting wait no longer than this between turns.
 constexpr qint64 drainSliceNs = 5 * 1000 * 1000;
 
@@ -13,16 +13,22 @@ constexpr qint64 drainSliceNs = 5 * 1000 * 1000;
 std::shared_ptr<EventLoopMailbox> EventLoopMailbox::create()
 {
     return std::shared_ptr<EventLoopMailbox>(
-        new EventLoopMailbox, [](EventLoopMailbox *mailbox) { mailbox->deleteLater(); });
+        new EventLoopMailbox(nullptr), [](EventLoopMailbox *mailbox) { mailbox->deleteLater(); });
 }
+
+EventLoopMailbox::EventLoopMailbox(QObject *parent)
+    : QObject(parent)
+{ }
 
 void EventLoopMailbox::post(std::function<void()> call)
 {
     QMutexLocker lock(&_mutex);
-    _pending.push_back(std::move(call));
-    // One queued drain serves every call posted before it runs.
-    if (_pending.size() == 1)
+    _posted.push_back(std::move(call));
+    // One queued drain serves every call posted before it has finished.
+    if (!_drainScheduled) {
+        _drainScheduled = true;
         _scheduleDrain();
+    }
 }
 
 void EventLoopMailbox::_scheduleDrain()
@@ -34,18 +40,25 @@ void EventLoopMailbox::_drain()
 {
     QElapsedTimer slice;
     slice.start();
-    QMutexLocker lock(&_mutex);
-    while (!_pending.empty()) {
-        if (slice.nsecsElapsed() > drainSliceNs) {
-            _scheduleDrain();
-            return;
+    for (;;) {
+        if (_taken.empty()) {
+            // Everything posted so far in one go, so posting threads seldom wait for the lock.
+            QMutexLocker lock(&_mutex);
+            if (_posted.empty()) {
+                _drainScheduled = false;
+                return;
+            }
+            _taken.swap(_posted);
         }
-        // The call stays queued while it runs, so posts meanwhile see a non-empty queue and schedule nothing.
-        std::function<void()> call = std::move(_pending.front());
-        lock.unlock();
-        if (!_detached)
-            call();
-        lock.relock();
-        _pending.pop_front();
+        while (!_taken.empty()) {
+            if (slice.nsecsElapsed() > drainSliceNs) {
+                _scheduleDrain();
+                return;
+            }
+            const std::function<void()> call = std::move(_taken.front());
+            _taken.pop_front();
+            if (!_detached)
+                call();
+        }
     }
 }

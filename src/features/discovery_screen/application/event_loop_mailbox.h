@@ -7,27 +7,33 @@
 #include <functional>
 #include <memory>
 
-// Calls from the link I/O thread to an object of the UI thread that may be destroyed first. Posted calls run on the
-// UI thread in the order posted, and are dropped once the receiver has detached. Create it on the UI thread.
+// Calls from other threads to objects of the thread the mailbox lives on: the UI thread (from the link I/O thread, or
+// from a receive worker), or a worker's thread (from the UI thread). Posted calls run there in the order posted, one
+// wake-up serving every call posted before it runs, and are dropped once the receiver has detached.
 class EventLoopMailbox : public QObject {
     Q_OBJECT
 public:
-    // Freed on the UI thread's event loop whichever thread lets go last.
+    // For a receiver that may be destroyed first: freed on the UI thread's event loop whichever thread lets go last.
+    // Create it on the UI thread.
     static std::shared_ptr<EventLoopMailbox> create();
+    // Owned by `parent` and living on its thread; for a receiver that outlives the calls posted to it.
+    explicit EventLoopMailbox(QObject *parent);
 
     // Any thread.
     void post(std::function<void()> call);
-    // UI thread: calls not yet run are dropped, and so are later ones.
+    // The mailbox's thread: calls not yet run are dropped, and so are later ones.
     void detach() { _detached = true; }
 
 private:
-    EventLoopMailbox() = default;
-
-    // UI thread: runs pending calls for a short while, then yields to the event loop if more are left.
+    // The mailbox's thread: runs pending calls for a short while, then yields to the event loop if more are left.
     void _drain();
     void _scheduleDrain();
 
     QMutex _mutex;
-    std::deque<std::function<void()>> _pending;
+    // Guarded by the mutex.
+    std::deque<std::function<void()>> _posted;
+    bool _drainScheduled = false;
+    // The mailbox's thread only: calls taken from `_posted`, to run before anything posted since.
+    std::deque<std::function<void()>> _taken;
     bool _detached = false;
 };

@@ -5,6 +5,15 @@
 
 #include <QMetaMethod>
 
+namespace {
+
+// Taken bytes go back to the session in batches: in a burst of small messages, one post to the I/O thread for each
+// cost more than the message itself. The session reads on until it holds megabytes that were not given back, so
+// holding back less than this never stops it.
+constexpr qint64 releaseBatchBytes = 64 * 1024;
+
+} // namespace
+
 WebSocketLink::WebSocketLink(std::shared_ptr<LinkIoThread> io, std::shared_ptr<LinkSession> session)
     : _io(std::move(io))
     , _session(std::move(session))
@@ -93,7 +102,11 @@ void WebSocketLink::onFinished(Completion how)
 void WebSocketLink::_deliver(const QByteArray &message)
 {
     Q_EMIT binaryMessageReceived(message);
-    _session->release(message.size());
+    _takenBytes += message.size();
+    if (_takenBytes >= releaseBatchBytes) {
+        _session->release(_takenBytes);
+        _takenBytes = 0;
+    }
 }
 
 void WebSocketLink::_releaseHeld()

@@ -45,6 +45,8 @@ private:
     std::shared_ptr<LinkSession> _session;
     std::shared_ptr<EventLoopMailbox> _mailbox;
     qint64 _bytesToWrite = 0;
+    // Delivered but not yet given back to the session.
+    qint64 _takenBytes = 0;
     QList<QByteArray> _held;
     std::optional<Completion> _heldCompletion;
 };

@@ -11,6 +11,7 @@ ReceiveWorker::ReceiveWorker(const QString &temporaryDirectory, QObject *parent)
     : QObject(parent)
     , _thread(new QThread(this))
     , _receiver(std::make_unique<StreamReceiver>(temporaryDirectory))
+    , _inbox(new EventLoopMailbox(_receiver.get()))
     , _mailbox(EventLoopMailbox::create())
 {
     _thread->setObjectName(u"tavrin-receive"_s);
@@ -69,11 +70,9 @@ void ReceiveWorker::feed(const QByteArray &message)
     if (_ended())
         return;
     _backlog += message.size();
-    // Queued calls to one object run in the order they were made; the receiver is the context, so a call still
-    // queued when it is gone is dropped with it.
-    QMetaObject::invokeMethod(
-        _receiver.get(), [receiver = _receiver.get(), message] { receiver->parserEntry(message); },
-        Qt::QueuedConnection);
+    // Through the receiver's own mailbox, so a call still queued when it is gone is dropped with it; a burst of small
+    // messages wakes the worker once rather than once each.
+    _inbox->post([receiver = _receiver.get(), message] { receiver->parserEntry(message); });
 }
 
 void ReceiveWorker::stop()

@@ -45,6 +45,8 @@ private:
 
     QThread *_thread;
     std::unique_ptr<StreamReceiver> _receiver;
+    // Link messages to the worker thread; owned by the receiver, so it goes with it.
+    EventLoopMailbox *_inbox;
     // The worker's reports to this object; detached when it goes.
     std::shared_ptr<EventLoopMailbox> _mailbox;
     qint64 _backlog = 0;
