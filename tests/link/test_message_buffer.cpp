@@ -2,6 +2,7 @@
 
 #include <QTest>
 
+#include <algorithm>
 #include <cstring>
 #include <stdexcept>
 
@@ -31,19 +32,30 @@ QByteArray pattern(qsizetype size, char seed)
 class TestMessageBuffer : public QObject {
     Q_OBJECT
 private Q_SLOTS:
+    void messagesComeOutWholeAndStayIntactWhileHeld_data()
+    {
+        QTest::addColumn<qsizetype>("firstSize");
+        QTest::addColumn<qsizetype>("secondSize");
+        QTest::newRow("file blocks, handed on") << qsizetype(1024 * 1024 + 7) << qsizetype(1024 * 1024);
+        QTest::newRow("small messages, copied out") << qsizetype(60) << qsizetype(45);
+    }
+
     // Beast first asks for a small piece (the frame header's read), then for the rest of the message.
     void messagesComeOutWholeAndStayIntactWhileHeld()
     {
+        QFETCH(qsizetype, firstSize);
+        QFETCH(qsizetype, secondSize);
         MessageBuffer buffer(64 * 1024 * 1024);
-        const QByteArray first = pattern(1024 * 1024 + 7, 'a');
-        readInto(buffer, first.first(1536), 1536);
-        readInto(buffer, first.sliced(1536), 300 * 1024);
+        const QByteArray first = pattern(firstSize, 'a');
+        const qsizetype head = std::min<qsizetype>(1536, firstSize);
+        readInto(buffer, first.first(head), head);
+        readInto(buffer, first.sliced(head), 300 * 1024);
         const QByteArray firstTaken = buffer.take();
         QCOMPARE(firstTaken, first);
         QCOMPARE(buffer.size(), std::size_t(0));
 
         // The next message must not land in memory the first one's holder still reads.
-        const QByteArray second = pattern(1024 * 1024, 'x');
+        const QByteArray second = pattern(secondSize, 'x');
         readInto(buffer, second, 64 * 1024);
         QCOMPARE(buffer.take(), second);
         QCOMPARE(firstTaken, first);

@@ -12,6 +12,9 @@ namespace {
 constexpr std::size_t keptMessages = 16;
 // Larger messages (long texts) are rare; their memory is not held on to.
 constexpr qsizetype largestKeptMessage = 2 * 1024 * 1024;
+// Messages up to this size (texts, frame headers) are copied out and the buffer stays for the next one: in a burst of
+// them, a small allocation each costs far less than a read-sized one.
+constexpr std::size_t largestCopiedMessage = 4096;
 
 } // namespace
 
@@ -49,6 +52,11 @@ void MessageBuffer::consume(std::size_t count)
 
 QByteArray MessageBuffer::take()
 {
+    if (_size <= largestCopiedMessage) {
+        QByteArray copy(_bytes.constData(), qsizetype(_size));
+        _size = 0;
+        return copy;
+    }
     QByteArray message = std::exchange(_bytes, QByteArray());
     message.truncate(qsizetype(_size));
     _size = 0;

@@ -9,8 +9,9 @@
 #include <cstddef>
 
 // A dynamic buffer (in Asio's sense) that keeps its bytes in a QByteArray. Beast reads a message's payload straight
-// into it, and `take` hands the message on without copying it: a link carries messages of 1 MiB, and one copy per
-// message was a tenth of the receiver's work. The memory of messages their users have let go of is reused.
+// into it, and `take` hands a large message on without copying it: a link carries messages of 1 MiB, and one copy per
+// message was a tenth of the receiver's work. The memory of messages their users have let go of is reused. Small
+// messages are copied out instead.
 class MessageBuffer {
 public:
     using const_buffers_type = boost::asio::const_buffer;
