@@ -25,6 +25,21 @@ PeerLinkPtr connectClient(qint64 port)
     return waitForFuture(link) && !futureFailed(link) ? link.result() : nullptr;
 }
 
+struct OpenedLink {
+    PeerLinkPtr client;
+    PeerLinkPtr server;
+};
+
+// A link opened through `server` on loopback: the client's end and the server's, or nulls.
+OpenedLink openLink(WsServer &server)
+{
+    QSignalSpy accepted(&server, &WsServer::linkAccepted);
+    const PeerLinkPtr client = connectClient(startServer(server));
+    if (!client || !QTest::qWaitFor([&accepted] { return accepted.size() == 1; }))
+        return {};
+    return { client, accepted.at(0).at(0).value<PeerLinkPtr>() };
+}
+
 // A hand-driven TCP peer, for requests QWebSocket would never send. Waits on the event loop, since the server
 // under test runs on this thread too.
 struct RawPeer {
@@ -195,11 +210,8 @@ private Q_SLOTS:
     {
         QFETCH(bool, serverCloses);
         WsServer server;
-        QSignalSpy accepted(&server, &WsServer::linkAccepted);
-        const PeerLinkPtr client = connectClient(startServer(server));
-        QVERIFY(client);
-        QTRY_COMPARE(accepted.size(), 1);
-        const auto serverLink = accepted.at(0).at(0).value<PeerLinkPtr>();
+        const auto [client, serverLink] = openLink(server);
+        QVERIFY(client && serverLink);
         QSignalSpy atClient(client.get(), &PeerLink::binaryMessageReceived);
         QSignalSpy atServer(serverLink.get(), &PeerLink::binaryMessageReceived);
         QSignalSpy clientDone(client.get(), &PeerLink::completed);
@@ -233,11 +245,8 @@ private Q_SLOTS:
     void manySmallMessagesBeyondTheReadLimitAllArriveInOrder()
     {
         WsServer server;
-        QSignalSpy accepted(&server, &WsServer::linkAccepted);
-        const PeerLinkPtr client = connectClient(startServer(server));
-        QVERIFY(client);
-        QTRY_COMPARE(accepted.size(), 1);
-        const auto serverLink = accepted.at(0).at(0).value<PeerLinkPtr>();
+        const auto [client, serverLink] = openLink(server);
+        QVERIFY(client && serverLink);
         constexpr int count = 24000;
         int received = 0;
         bool inOrder = true;
@@ -254,11 +263,8 @@ private Q_SLOTS:
     void messagesBeforeAnyListenerAreHeldThenDeliveredBeforeTheEnd()
     {
         WsServer server;
-        QSignalSpy accepted(&server, &WsServer::linkAccepted);
-        const PeerLinkPtr client = connectClient(startServer(server));
-        QVERIFY(client);
-        QTRY_COMPARE(accepted.size(), 1);
-        const auto serverLink = accepted.at(0).at(0).value<PeerLinkPtr>();
+        const auto [client, serverLink] = openLink(server);
+        QVERIFY(client && serverLink);
         QSignalSpy serverDone(serverLink.get(), &PeerLink::completed);
         serverLink->sendBinaryMessage("one");
         serverLink->sendBinaryMessage("two");
