@@ -3,7 +3,7 @@
 // stay flat. The feeder pauses while more than a few MiB wait in the worker's queue, as the transfer service does.
 
 #include "features/transfer_screen/application/receive_worker.h"
-#include "features/transfer_screen/application/transfer_frames.h"
+#include "wire/transfer_frames.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

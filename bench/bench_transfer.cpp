@@ -16,10 +16,10 @@
 // by the table process itself. Run it only inside ./scripts/isolated.sh (see scripts/bench.sh).
 
 #include "common/async.h"
-#include "features/discovery_screen/application/ws_client.h"
-#include "features/discovery_screen/application/ws_server.h"
 #include "features/transfer_screen/application/transfer_service.h"
 #include "features/transfer_screen/presentation/controller/transfer_controller.h"
+#include "link/ws_client.h"
+#include "link/ws_server.h"
 #include "platform/file_dialogs.h"
 #include "platform/preference_store.h"
 #include "platform/qt/standard_path_provider.h"

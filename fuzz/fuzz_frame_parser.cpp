@@ -1,8 +1,8 @@
 // Feeds arbitrary bytes to FrameParser, cut into messages whose size the first input byte chooses, and checks what
 // every consumer of the parser relies on.
 
-#include "features/transfer_screen/application/frame_parser.h"
-#include "features/transfer_screen/application/transfer_frames.h"
+#include "wire/frame_parser.h"
+#include "wire/transfer_frames.h"
 
 #include <cstdint>
 #include <cstdlib>

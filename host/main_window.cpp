@@ -1,7 +1,7 @@
 #include "main_window.h"
 
+#include "di/plugin_registrant.h"
 #include "native_plugins.h"
-#include "platform/plugin_registrant.h"
 #include "ui_main_window.h"
 
 #include <QQuickWidget>

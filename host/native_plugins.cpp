@@ -1,9 +1,9 @@
 #include "native_plugins.h"
 
+#include "di/plugin_registrant.h"
 #include "platform/linux/avahi_browser.h"
 #include "platform/linux/linux_device_information.h"
 #include "platform/linux/linux_network_info.h"
-#include "platform/plugin_registrant.h"
 #include "platform/qt/qt_file_dialogs.h"
 #include "platform/qt/settings_preference_store.h"
 #include "platform/qt/standard_path_provider.h"

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "features/discovery_screen/application/peer_link.h"
 #include "features/discovery_screen/domain/models/device_info.h"
+#include "link/peer_link.h"
 
 #include <QString>
 

@@ -1,7 +1,7 @@
-#include "features/discovery_screen/application/beacon_codec.h"
 #include "features/discovery_screen/application/discovery_service_udp.h"
 #include "support/async_wait.h"
 #include "support/beacon_test_kit.h"
+#include "wire/beacon_codec.h"
 
 #include <QElapsedTimer>
 #include <QNetworkDatagram>

@@ -1,5 +1,5 @@
-#include "features/discovery_screen/application/ws_client.h"
-#include "features/discovery_screen/application/ws_server.h"
+#include "link/ws_client.h"
+#include "link/ws_server.h"
 #include "support/async_wait.h"
 
 #include <QProcess>

@@ -2,7 +2,7 @@
 // SIZE bytes named NAME but only its first SENT body bytes, writes "sent" on stdout and waits to be killed.
 // Usage: partial_file_sender PORT NAME SIZE SENT
 
-#include "features/transfer_screen/application/transfer_frames.h"
+#include "wire/transfer_frames.h"
 
 #include <QCoreApplication>
 #include <QUrl>

@@ -1,9 +1,9 @@
-#include "features/discovery_screen/application/ws_client.h"
-#include "features/transfer_screen/application/frame_parser.h"
 #include "features/transfer_screen/application/receive_worker.h"
-#include "features/transfer_screen/application/transfer_frames.h"
+#include "link/ws_client.h"
 #include "support/reliability_peer.h"
 #include "support/transfer_stream_bytes.h"
+#include "wire/frame_parser.h"
+#include "wire/transfer_frames.h"
 
 #include <QSignalSpy>
 #include <QTemporaryDir>

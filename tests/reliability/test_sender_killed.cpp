@@ -1,4 +1,4 @@
-#include "features/discovery_screen/application/ws_client.h"
+#include "link/ws_client.h"
 #include "support/async_wait.h"
 #include "support/reliability_peer.h"
 #include "support/transfer_frame_capture.h"

@@ -1,5 +1,5 @@
 #include "features/transfer_screen/application/receive_worker.h"
-#include "features/transfer_screen/application/transfer_frames.h"
+#include "wire/transfer_frames.h"
 
 #include <QFile>
 #include <QTemporaryDir>

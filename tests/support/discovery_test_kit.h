@@ -3,9 +3,9 @@
 #include "beacon_test_kit.h"
 #include "common/async.h"
 #include "features/discovery_screen/application/discovery_service_udp.h"
-#include "features/discovery_screen/application/ws_client.h"
-#include "features/discovery_screen/application/ws_server.h"
 #include "features/discovery_screen/presentation/controller/discovery_controller.h"
+#include "link/ws_client.h"
+#include "link/ws_server.h"
 #include "platform/dns_sd_browser.h"
 
 #include <QStringList>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "features/discovery_screen/application/peer_link.h"
+#include "link/peer_link.h"
 
 #include <QPointer>
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "features/discovery_screen/application/ws_server.h"
 #include "features/transfer_screen/application/transfer_service.h"
+#include "link/ws_server.h"
 #include "support/transfer_platform_fakes.h"
 
 #include <QStringList>

@@ -1,6 +1,6 @@
 #include "transfer_frame_capture.h"
 
-#include "features/discovery_screen/application/peer_link.h"
+#include "link/peer_link.h"
 
 #include <QFile>
 #include <QtEndian>

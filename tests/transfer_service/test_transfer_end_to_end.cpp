@@ -1,6 +1,6 @@
-#include "features/discovery_screen/application/ws_client.h"
-#include "features/discovery_screen/application/ws_server.h"
 #include "features/transfer_screen/application/transfer_service.h"
+#include "link/ws_client.h"
+#include "link/ws_server.h"
 #include "support/async_wait.h"
 #include "support/loopback_link_pair.h"
 #include "support/transfer_frame_capture.h"

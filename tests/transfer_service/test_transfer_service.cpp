@@ -1,9 +1,9 @@
-#include "features/transfer_screen/application/transfer_frames.h"
 #include "features/transfer_screen/application/transfer_service.h"
 #include "support/async_wait.h"
 #include "support/loopback_link_pair.h"
 #include "support/transfer_frame_capture.h"
 #include "support/transfer_service_peer.h"
+#include "wire/transfer_frames.h"
 
 #include <QDir>
 #include <QFile>

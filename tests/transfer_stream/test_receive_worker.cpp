@@ -1,7 +1,7 @@
 #include "features/transfer_screen/application/receive_worker.h"
 #include "features/transfer_screen/application/received_file.h"
-#include "features/transfer_screen/application/transfer_frames.h"
 #include "support/transfer_stream_bytes.h"
+#include "wire/transfer_frames.h"
 
 #include <QCryptographicHash>
 #include <QDeadlineTimer>

@@ -1,7 +1,8 @@
 #include "platform/qt/standard_path_provider.h"
 
+#include "common/logging.h"
+
 #include <QFile>
-#include <QLoggingCategory>
 #include <QStandardPaths>
 
 #include <cerrno>
@@ -12,8 +13,6 @@
 using namespace Qt::StringLiterals;
 
 namespace {
-
-Q_LOGGING_CATEGORY(lcPaths, "tavrin.paths")
 
 std::optional<QString> writableLocation(QStandardPaths::StandardLocation location)
 {

@@ -2,11 +2,11 @@
 
 #include "common/async.h"
 #include "common/console.h"
-#include "features/discovery_screen/application/beacon_codec.h"
 #include "features/discovery_screen/application/broadcast_targets.h"
 #include "features/discovery_screen/application/udp_socket_binding.h"
 #include "platform/device_information.h"
 #include "platform/network_info.h"
+#include "wire/beacon_codec.h"
 
 #include <QNetworkDatagram>
 #include <QStringList>
@@ -140,10 +140,16 @@ void DiscoveryServiceUdp::_onRead()
         if (!datagram.isValid())
             break; // a read error, not a datagram: retrying now would spin; readyRead comes again for what is left
         const QString source = datagram.senderAddress().toString();
-        const std::optional<DeviceInfo> device = decodeBeacon(datagram.data(), source, _clock());
-        if (!device)
+        const std::optional<Beacon> beacon = decodeBeacon(datagram.data());
+        if (!beacon)
             continue;
-        _devices.put(source + u':' + device->roomCode(), *device);
+        _devices.put(source + u':' + beacon->room,
+            DeviceInfo({ .roomCode = beacon->room,
+                .ip = source,
+                .name = beacon->name,
+                .tcpPort = beacon->port,
+                .lastSeen = _clock(),
+                .deviceType = beacon->type }));
         _publish();
     }
 }

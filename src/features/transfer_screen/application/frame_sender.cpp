@@ -1,10 +1,10 @@
 #include "features/transfer_screen/application/frame_sender.h"
 
 #include "common/async.h"
-#include "features/discovery_screen/application/event_loop_mailbox.h"
-#include "features/discovery_screen/application/peer_link.h"
-#include "features/transfer_screen/application/transfer_frames.h"
-#include "features/transfer_screen/application/transfer_log.h"
+#include "common/event_loop_mailbox.h"
+#include "common/logging.h"
+#include "link/peer_link.h"
+#include "wire/transfer_frames.h"
 
 #include <QFile>
 #include <QFileInfo>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "common/byte_array_pool.h"
-#include "features/transfer_screen/application/transfer_frames.h"
+#include "wire/transfer_frames.h"
 
 #include <QByteArray>
 #include <QFuture>

@@ -1,7 +1,7 @@
 #include "features/transfer_screen/application/link_feed.h"
 
-#include "features/discovery_screen/application/peer_link.h"
 #include "features/transfer_screen/application/receive_worker.h"
+#include "link/peer_link.h"
 
 LinkFeed::LinkFeed(PeerLink &link, ReceiveWorker &worker, QObject *parent)
     : QObject(parent)

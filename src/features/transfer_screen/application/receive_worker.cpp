@@ -1,6 +1,6 @@
 #include "features/transfer_screen/application/receive_worker.h"
 
-#include "features/discovery_screen/application/event_loop_mailbox.h"
+#include "common/event_loop_mailbox.h"
 #include "features/transfer_screen/application/stream_receiver.h"
 
 #include <QThread>

@@ -1,6 +1,6 @@
 #include "features/transfer_screen/application/stream_receiver.h"
 
-#include "features/transfer_screen/application/transfer_log.h"
+#include "common/logging.h"
 
 #include <QThread>
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "features/transfer_screen/application/frame_parser.h"
 #include "features/transfer_screen/application/received_file.h"
+#include "wire/frame_parser.h"
 
 #include <QObject>
 

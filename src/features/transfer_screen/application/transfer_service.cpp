@@ -1,11 +1,11 @@
 #include "features/transfer_screen/application/transfer_service.h"
 
 #include "common/async.h"
+#include "common/logging.h"
 #include "features/transfer_screen/application/file_copy.h"
 #include "features/transfer_screen/application/frame_sender.h"
 #include "features/transfer_screen/application/link_feed.h"
 #include "features/transfer_screen/application/receive_worker.h"
-#include "features/transfer_screen/application/transfer_log.h"
 #include "platform/file_dialogs.h"
 #include "platform/path_provider.h"
 

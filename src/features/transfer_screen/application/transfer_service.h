@@ -1,7 +1,7 @@
 #pragma once
 
-#include "features/discovery_screen/application/peer_link.h"
 #include "features/transfer_screen/application/transfer_event.h"
+#include "link/peer_link.h"
 
 #include <QFuture>
 #include <QObject>

@@ -2,8 +2,8 @@
 
 #include "common/console.h"
 #include "features/discovery_screen/application/discovery_service_udp.h"
-#include "features/discovery_screen/application/ws_client.h"
-#include "features/discovery_screen/application/ws_server.h"
+#include "link/ws_client.h"
+#include "link/ws_server.h"
 #include "platform/device_information.h"
 #include "platform/dns_sd_browser.h"
 

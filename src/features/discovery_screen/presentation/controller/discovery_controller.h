@@ -1,8 +1,8 @@
 #pragma once
 
 #include "common/timestamp.h"
-#include "features/discovery_screen/application/peer_link.h"
 #include "features/discovery_screen/domain/models/device_info.h"
+#include "link/peer_link.h"
 
 #include <QFuture>
 #include <QList>

@@ -1,7 +1,7 @@
 #include "features/discovery_screen/presentation/ui/discovery_controller_backend.h"
 
-#include "features/discovery_screen/application/ws_server.h"
 #include "features/discovery_screen/presentation/controller/discovery_controller.h"
+#include "link/ws_server.h"
 
 DiscoveryControllerBackend::DiscoveryControllerBackend(DiscoveryController &controller)
     : _controller(controller)

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "common/timestamp.h"
-#include "features/discovery_screen/application/peer_link.h"
 #include "features/discovery_screen/presentation/ui/device_list_model.h"
+#include "link/peer_link.h"
 #include "router/screen_state.h"
 
 #include <QFuture>

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "features/discovery_screen/application/peer_link.h"
 #include "features/transfer_screen/application/transfer_event.h"
 #include "features/transfer_screen/presentation/controller/file_list_model.h"
 #include "features/transfer_screen/presentation/controller/transcript_model.h"
+#include "link/peer_link.h"
 
 #include <QFuture>
 #include <QObject>

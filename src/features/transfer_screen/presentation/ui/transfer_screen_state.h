@@ -1,9 +1,9 @@
 #pragma once
 
-#include "features/discovery_screen/application/peer_link.h"
 #include "features/discovery_screen/domain/models/device_info.h"
 #include "features/transfer_screen/domain/model/file_entry.h"
 #include "features/transfer_screen/presentation/ui/file_rows_model.h"
+#include "link/peer_link.h"
 #include "router/screen_state.h"
 
 #include <QAbstractItemModel>

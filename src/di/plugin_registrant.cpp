@@ -1,4 +1,4 @@
-#include "platform/plugin_registrant.h"
+#include "di/plugin_registrant.h"
 
 #include "common/console.h"
 #include "platform/qt/qt_desktop_services.h"

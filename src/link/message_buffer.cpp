@@ -1,4 +1,4 @@
-#include "features/discovery_screen/application/message_buffer.h"
+#include "link/message_buffer.h"
 
 #include <algorithm>
 #include <cstring>

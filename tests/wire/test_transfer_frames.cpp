@@ -1,6 +1,6 @@
-#include "features/transfer_screen/application/frame_parser.h"
-#include "features/transfer_screen/application/transfer_frames.h"
 #include "support/transfer_stream_bytes.h"
+#include "wire/frame_parser.h"
+#include "wire/transfer_frames.h"
 
 #include <QTest>
 #include <QtEndian>

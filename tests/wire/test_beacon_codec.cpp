@@ -1,15 +1,8 @@
-#include "features/discovery_screen/application/beacon_codec.h"
+#include "wire/beacon_codec.h"
 
 #include <QTest>
 
 using namespace Qt::StringLiterals;
-
-namespace {
-
-const QString source = u"192.168.1.37"_s;
-const Timestamp receivedAt(1'700'000'000'123'456);
-
-} // namespace
 
 class BeaconCodecTest : public QObject {
     Q_OBJECT
@@ -23,16 +16,10 @@ private Q_SLOTS:
 
     void decodesWhatItEncodes()
     {
-        const auto device
-            = decodeBeacon(encodeBeacon(u"комната"_s, -7, u"Имя 🙂"_s, u"Телефон"_s), source, receivedAt);
-        QVERIFY(device);
-        QCOMPARE(*device,
-            DeviceInfo({ .roomCode = u"комната"_s,
-                .ip = source,
-                .name = u"Имя 🙂"_s,
-                .tcpPort = -7,
-                .lastSeen = receivedAt,
-                .deviceType = u"Телефон"_s }));
+        const auto beacon = decodeBeacon(encodeBeacon(u"комната"_s, -7, u"Имя 🙂"_s, u"Телефон"_s));
+        QVERIFY(beacon);
+        QCOMPARE(
+            *beacon, (Beacon { .room = u"комната"_s, .port = -7, .name = u"Имя 🙂"_s, .type = u"Телефон"_s }));
     }
 
     void acceptsBeaconsThatFollowTheRules_data()
@@ -70,12 +57,10 @@ private Q_SLOTS:
         QFETCH(QByteArray, payload);
         QFETCH(qint64, port);
         QFETCH(QString, room);
-        const auto device = decodeBeacon(payload, source, receivedAt);
-        QVERIFY(device);
-        QCOMPARE(device->tcpPort(), port);
-        QCOMPARE(device->roomCode(), room);
-        QCOMPARE(device->ip(), source);
-        QCOMPARE(device->lastSeen(), receivedAt);
+        const auto beacon = decodeBeacon(payload);
+        QVERIFY(beacon);
+        QCOMPARE(beacon->port, port);
+        QCOMPARE(beacon->room, room);
     }
 
     void dropsEverythingElse_data()
@@ -130,7 +115,7 @@ private Q_SLOTS:
     void dropsEverythingElse()
     {
         QFETCH(QByteArray, payload);
-        QCOMPARE(decodeBeacon(payload, source, receivedAt), std::nullopt);
+        QVERIFY(!decodeBeacon(payload));
     }
 };
 

@@ -1,4 +1,4 @@
-#include "features/discovery_screen/application/beacon_codec.h"
+#include "wire/beacon_codec.h"
 
 #include <nlohmann/json.hpp>
 
@@ -61,7 +61,7 @@ QByteArray encodeBeacon(const QString &room, qint64 port, const QString &name, c
     return QByteArray::fromStdString(beacon.dump());
 }
 
-std::optional<DeviceInfo> decodeBeacon(QByteArrayView payload, const QString &sourceAddress, Timestamp receivedAt)
+std::optional<Beacon> decodeBeacon(QByteArrayView payload)
 {
     // The parser validates UTF-8 strictly (overlong forms, surrogates and truncated sequences fail) but would skip
     // a leading byte order mark, which decoded text would carry as a character that JSON does not allow.
@@ -89,10 +89,5 @@ std::optional<DeviceInfo> decodeBeacon(QByteArrayView payload, const QString &so
     if (!port)
         return std::nullopt;
 
-    return DeviceInfo({ .roomCode = textOf(room),
-        .ip = sourceAddress,
-        .name = textOf(name),
-        .tcpPort = *port,
-        .lastSeen = receivedAt,
-        .deviceType = textOf(type) });
+    return Beacon { .room = textOf(room), .port = *port, .name = textOf(name), .type = textOf(type) };
 }

@@ -1,7 +1,7 @@
-#include "features/transfer_screen/application/frame_parser.h"
+#include "wire/frame_parser.h"
 
-#include "features/transfer_screen/application/transfer_frames.h"
-#include "features/transfer_screen/application/transfer_log.h"
+#include "common/logging.h"
+#include "wire/transfer_frames.h"
 
 #include <QtEndian>
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "features/discovery_screen/application/link_session.h"
-#include "features/discovery_screen/application/peer_link.h"
+#include "link/link_session.h"
+#include "link/peer_link.h"
 
 #include <QList>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "features/discovery_screen/application/link_session.h"
+#include "link/link_session.h"
 
 #include <boost/asio/ip/tcp.hpp>
 

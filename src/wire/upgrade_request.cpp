@@ -1,4 +1,4 @@
-#include "features/discovery_screen/application/upgrade_request.h"
+#include "wire/upgrade_request.h"
 
 #include <QByteArray>
 #include <QList>

@@ -1,8 +1,8 @@
 #include "common/console.h"
+#include "di/plugin_registrant.h"
 #include "platform/desktop_services.h"
 #include "platform/file_dialogs.h"
 #include "platform/path_provider.h"
-#include "platform/plugin_registrant.h"
 #include "platform/preference_store.h"
 
 #include <QStandardPaths>

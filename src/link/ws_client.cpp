@@ -1,10 +1,10 @@
-#include "features/discovery_screen/application/ws_client.h"
+#include "link/ws_client.h"
 
 #include "common/async.h"
-#include "features/discovery_screen/application/event_loop_mailbox.h"
-#include "features/discovery_screen/application/link_io_thread.h"
-#include "features/discovery_screen/application/link_session.h"
-#include "features/discovery_screen/application/web_socket_link.h"
+#include "common/event_loop_mailbox.h"
+#include "link/link_io_thread.h"
+#include "link/link_session.h"
+#include "link/web_socket_link.h"
 
 #include <boost/asio/connect.hpp>
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "features/discovery_screen/application/message_buffer.h"
-#include "features/discovery_screen/application/peer_link.h"
+#include "link/message_buffer.h"
+#include "link/peer_link.h"
 
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/beast/websocket/stream.hpp>

@@ -1,7 +1,7 @@
-#include "features/discovery_screen/application/web_socket_link.h"
+#include "link/web_socket_link.h"
 
-#include "features/discovery_screen/application/event_loop_mailbox.h"
-#include "features/discovery_screen/application/link_io_thread.h"
+#include "common/event_loop_mailbox.h"
+#include "link/link_io_thread.h"
 
 #include <QMetaMethod>
 

@@ -1,6 +1,6 @@
-#include "features/discovery_screen/application/upgrade_listener.h"
+#include "link/upgrade_listener.h"
 
-#include "features/discovery_screen/application/upgrade_request.h"
+#include "wire/upgrade_request.h"
 
 #include <boost/asio/read_until.hpp>
 #include <boost/asio/steady_timer.hpp>

@@ -1,4 +1,4 @@
-#include "features/transfer_screen/application/transfer_frames.h"
+#include "wire/transfer_frames.h"
 
 #include <QtEndian>
 

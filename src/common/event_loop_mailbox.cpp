@@ -1,4 +1,4 @@
-#include "features/discovery_screen/application/event_loop_mailbox.h"
+#include "common/event_loop_mailbox.h"
 
 #include <QElapsedTimer>
 

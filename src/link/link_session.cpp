@@ -1,6 +1,6 @@
-#include "features/discovery_screen/application/link_session.h"
+#include "link/link_session.h"
 
-#include "features/discovery_screen/application/event_loop_mailbox.h"
+#include "common/event_loop_mailbox.h"
 
 #include <boost/asio/post.hpp>
 #include <boost/beast/http/field.hpp>

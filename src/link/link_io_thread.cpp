@@ -1,4 +1,4 @@
-#include "features/discovery_screen/application/link_io_thread.h"
+#include "link/link_io_thread.h"
 
 #include <QCoreApplication>
 

@@ -1,10 +1,10 @@
-#include "features/discovery_screen/application/ws_server.h"
+#include "link/ws_server.h"
 
 #include "common/async.h"
-#include "features/discovery_screen/application/event_loop_mailbox.h"
-#include "features/discovery_screen/application/link_io_thread.h"
-#include "features/discovery_screen/application/upgrade_listener.h"
-#include "features/discovery_screen/application/web_socket_link.h"
+#include "common/event_loop_mailbox.h"
+#include "link/link_io_thread.h"
+#include "link/upgrade_listener.h"
+#include "link/web_socket_link.h"
 
 namespace {
 
