@@ -3,6 +3,7 @@
 #include "di/configure_dependencies.h"
 #include "di/service_registry.h"
 #include "main/app_fonts.h"
+#include "platform/path_provider.h"
 #include "router/app_router.h"
 
 #include <QCoreApplication>
@@ -15,6 +16,9 @@
 void appMain(QQuickWidget &view)
 {
     ServiceRegistry &registry = configureDependencies();
+    // This run's directory for received files is made now rather than at the first link, and making it clears what
+    // ended runs left in the temporary directory.
+    registry.get<PathProvider>().temporaryDirectory();
     useBundledInterFont();
     QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
     QQuickStyle::setStyle(QStringLiteral("Material"));

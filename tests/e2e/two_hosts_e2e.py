@@ -136,8 +136,12 @@ class Host:
 
     @property
     def app_temp(self):
-        """The application's private temporary directory, where received files land."""
-        return os.path.join(self.tmp, f"tavrin-{os.geteuid()}")
+        """Where received files land: the running application's own directory inside its private temporary directory.
+        A host runs one application, and each start clears the directories of the runs that ended."""
+        private = os.path.join(self.tmp, f"tavrin-{os.geteuid()}")
+        runs = [entry.path for entry in os.scandir(private) if entry.name.startswith("run-") and entry.is_dir()]
+        check(len(runs) == 1, f"{self.name}: expected one run directory in {private}, found {runs}")
+        return runs[0]
 
     def command(self, *arguments):
         return ["nsenter", "-t", self.holder, "-n", "-m", "-u", f"--wd={ROOT}", *arguments]

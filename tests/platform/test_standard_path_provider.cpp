@@ -1,5 +1,7 @@
 #include "platform/qt/standard_path_provider.h"
+#include "support/beacon_test_kit.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
@@ -10,6 +12,24 @@
 #include <unistd.h>
 
 using namespace Qt::StringLiterals;
+
+namespace {
+
+// A directory itself, not a symlink to one, of this user, with mode 0700.
+bool isPrivateDirectory(const QString &path)
+{
+    struct stat info { };
+    return ::lstat(QFile::encodeName(path).constData(), &info) == 0 && S_ISDIR(info.st_mode)
+        && (info.st_mode & 07777) == 0700 && info.st_uid == ::geteuid();
+}
+
+bool writeFile(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write("bytes") == 5;
+}
+
+} // namespace
 
 class StandardPathProviderTest : public QObject {
     Q_OBJECT
@@ -23,24 +43,26 @@ private Q_SLOTS:
         _privatePath = _systemTemp->path() + "/tavrin-"_L1 + QString::number(::geteuid());
     }
 
-    void createsAPrivateDirectoryAndReusesIt()
+    void eachRunGetsItsOwnDirectoryInThePrivateDirectory()
     {
         StandardPathProvider paths(_systemTemp->path());
-        QCOMPARE(paths.temporaryDirectory(), std::optional(_privatePath));
-        struct stat info { };
-        QCOMPARE(::lstat(QFile::encodeName(_privatePath).constData(), &info), 0);
-        QVERIFY(S_ISDIR(info.st_mode));
-        QCOMPARE(info.st_mode & 07777, mode_t(0700));
-        QCOMPARE(info.st_uid, ::geteuid());
+        const std::optional<QString> run = paths.temporaryDirectory();
+        QVERIFY(run);
+        QCOMPARE(QFileInfo(*run).path(), _privatePath);
+        QVERIFY(isPrivateDirectory(_privatePath));
+        QVERIFY(isPrivateDirectory(*run));
+        QCOMPARE(paths.temporaryDirectory(), run); // every link of the run
 
-        QFile received(_privatePath + "/a.txt"_L1);
-        QVERIFY(received.open(QIODevice::WriteOnly));
-        received.close();
-        QCOMPARE(StandardPathProvider(_systemTemp->path()).temporaryDirectory(), std::optional(_privatePath));
-        QVERIFY(received.exists());
+        // An instance running beside this one gets a directory of its own and leaves this one's files alone.
+        QVERIFY(writeFile(*run + "/a.txt"_L1));
+        StandardPathProvider other(_systemTemp->path());
+        const std::optional<QString> otherRun = other.temporaryDirectory();
+        QVERIFY(otherRun && *otherRun != *run);
+        QCOMPARE(QFileInfo(*otherRun).path(), _privatePath);
+        QVERIFY(QFile::exists(*run + "/a.txt"_L1));
     }
 
-    void refusesANameThatIsNotOurPrivateDirectory_data()
+    void aTakenNameMakesAFallbackThatLaterRunsKeepTo_data()
     {
         QTest::addColumn<QString>("squatter");
         QTest::newRow("symlink to a directory") << u"symlink"_s;
@@ -48,7 +70,7 @@ private Q_SLOTS:
         QTest::newRow("directory others can enter") << u"open directory"_s;
     }
 
-    void refusesANameThatIsNotOurPrivateDirectory()
+    void aTakenNameMakesAFallbackThatLaterRunsKeepTo()
     {
         QFETCH(QString, squatter);
         const QByteArray nativePath = QFile::encodeName(_privatePath);
@@ -62,9 +84,31 @@ private Q_SLOTS:
             QCOMPARE(::mkdir(nativePath.constData(), 0700), 0);
             QCOMPARE(::chmod(nativePath.constData(), 0777), 0);
         }
-        StandardPathProvider paths(_systemTemp->path());
-        QCOMPARE(paths.temporaryDirectory(), std::nullopt);
+        struct stat squatted { };
+        QCOMPARE(::lstat(nativePath.constData(), &squatted), 0);
+        BeaconTestKit::ConsoleCapture console;
+
+        std::optional<QString> run = StandardPathProvider(_systemTemp->path()).temporaryDirectory();
+        QVERIFY(run);
+        const QString fallback = QFileInfo(*run).path();
+        QVERIFY(fallback.startsWith(_privatePath + u'-'));
+        QVERIFY(isPrivateDirectory(fallback));
+        QVERIFY(writeFile(*run + "/a.txt"_L1));
+        QCOMPARE(console.lines,
+            QStringList { "Received files go to "_L1 + fallback + ": "_L1 + _privatePath
+                + " is not a private directory of this user"_L1 });
+        // The squatter is left as it was, and nothing reached what it points to.
+        struct stat after { };
+        QCOMPARE(::lstat(nativePath.constData(), &after), 0);
+        QCOMPARE(after.st_mode, squatted.st_mode);
+        QCOMPARE(after.st_ino, squatted.st_ino);
         QVERIFY(QDir(elsewhere.path()).isEmpty());
+
+        // The next run, the first one's having ended, finds the same fallback and clears what that run left there.
+        const std::optional<QString> nextRun = StandardPathProvider(_systemTemp->path()).temporaryDirectory();
+        QVERIFY(nextRun);
+        QCOMPARE(QFileInfo(*nextRun).path(), fallback);
+        QVERIFY(!QFileInfo::exists(*run));
     }
 
     void failsWhenTheSystemTemporaryDirectoryIsMissing()

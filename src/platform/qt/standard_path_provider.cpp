@@ -1,16 +1,9 @@
 #include "platform/qt/standard_path_provider.h"
 
-#include "common/logging.h"
+#include "platform/qt/private_directory.h"
+#include "platform/qt/run_directory.h"
 
-#include <QFile>
 #include <QStandardPaths>
-
-#include <cerrno>
-#include <cstring>
-#include <sys/stat.h>
-#include <unistd.h>
-
-using namespace Qt::StringLiterals;
 
 namespace {
 
@@ -28,27 +21,20 @@ StandardPathProvider::StandardPathProvider(QString systemTemporaryDirectory)
     : _systemTemporaryDirectory(std::move(systemTemporaryDirectory))
 { }
 
+StandardPathProvider::~StandardPathProvider() = default;
+
 std::optional<QString> StandardPathProvider::temporaryDirectory() const
 {
-    const uid_t user = ::geteuid();
-    const QString path = _systemTemporaryDirectory + "/tavrin-"_L1 + QString::number(user);
-    const QByteArray nativePath = QFile::encodeName(path);
-    if (::mkdir(nativePath.constData(), 0700) != 0 && errno != EEXIST) {
-        qCWarning(lcPaths) << "cannot create" << path << std::strerror(errno);
+    const QMutexLocker locker(&_runMutex);
+    // Made again should something (a cleaner of old files in /tmp) have removed it.
+    if (_run && PrivateDirectory::isOurs(_run->path()))
+        return _run->path();
+    const std::optional<QString> privateDirectory = PrivateDirectory::obtain(_systemTemporaryDirectory);
+    if (!privateDirectory)
         return std::nullopt;
-    }
-    // lstat, so a symlink planted under our name is seen as a symlink and not followed. In a sticky /tmp nobody else
-    // can swap the directory once it is ours.
-    struct stat info { };
-    if (::lstat(nativePath.constData(), &info) != 0) {
-        qCWarning(lcPaths) << "cannot inspect" << path << std::strerror(errno);
-        return std::nullopt;
-    }
-    if (!S_ISDIR(info.st_mode) || info.st_uid != user || (info.st_mode & (S_IRWXG | S_IRWXO)) != 0) {
-        qCWarning(lcPaths) << "refusing" << path << "- not a private directory of this user";
-        return std::nullopt;
-    }
-    return path;
+    RunDirectory::clearEndedRuns(*privateDirectory);
+    _run = RunDirectory::create(*privateDirectory);
+    return _run ? std::optional(_run->path()) : std::nullopt;
 }
 
 std::optional<QString> StandardPathProvider::downloadsDirectory() const

@@ -3,20 +3,28 @@
 #include "platform/path_provider.h"
 
 #include <QDir>
+#include <QMutex>
 
-// Directories from QStandardPaths. Received files go to a private directory of this user inside the system's
-// temporary directory, never straight into a shared /tmp. Safe to call from any thread.
+#include <memory>
+
+class RunDirectory;
+
+// Directories from QStandardPaths. Received files go to a directory of this run inside a private directory of this
+// user in the system's temporary directory, never straight into a shared /tmp. Safe to call from any thread.
 class StandardPathProvider final : public PathProvider {
 public:
     explicit StandardPathProvider(QString systemTemporaryDirectory = QDir::tempPath());
+    ~StandardPathProvider() override;
 
-    // "<system temp>/tavrin-<uid>", created with mode 0700 on first use. Nothing when that name is taken by a
-    // symlink, by something that is not a directory, by another user's directory or by one others can enter: in a
-    // shared /tmp anyone can create that name first and wait for our files.
+    // This run's directory inside the private directory (PrivateDirectory::obtain), made on the first call after
+    // clearing what ended runs left there, and kept until this provider goes. Nothing when no private directory can
+    // be had.
     std::optional<QString> temporaryDirectory() const override;
     std::optional<QString> downloadsDirectory() const override;
     std::optional<QString> documentsDirectory() const override;
 
 private:
     QString _systemTemporaryDirectory;
+    mutable QMutex _runMutex;
+    mutable std::unique_ptr<RunDirectory> _run;
 };
