@@ -119,13 +119,15 @@ private Q_SLOTS:
         QCOMPARE(rig.controller.devices(), QList<DeviceInfo> { justLive });
     }
 
-    void purgeRunsWhenBrowsingCannotStart()
+    void browsingThatCannotStartLeavesTheRestRunning()
     {
         Rig rig;
+        BeaconTestKit::ConsoleCapture console;
         rig.browser.failure = QStringLiteral("Daemon not running");
-        const QFuture<void> started = rig.controller.start(QStringLiteral("my-room"), 40000);
-        QVERIFY(waitForFuture(started));
-        QVERIFY(futureFailed(started));
+        QVERIFY(startDiscovery(rig));
+        const QString failure
+            = QStringLiteral("DNS-SD browsing unavailable, peers are found by their beacons only: Daemon not running");
+        QTRY_COMPARE(console.lines.filter(QStringLiteral("DNS-SD")), QStringList { failure });
 
         // Beacons are merged all the same, and purged.
         Q_EMIT rig.udp.devicesChanged({ rig.beaconRecord(QStringLiteral("10.0.0.3"), QStringLiteral("r"), 8'000'000) });

@@ -32,13 +32,15 @@ public:
 };
 
 // A controller over a real server, client and beacon service. The beacon service listens and sends on two spare
-// ports, so it hears nothing on its own; tests feed it beacon lists by emitting its signal.
+// ports, so it hears nothing on its own; tests feed it beacon lists by emitting its signal, or beacons by sending them
+// to `ports.listen`, and hear its own on `ports.destination`.
 template<typename Browser = FakeDnsSdBrowser> struct ControllerRig {
     BeaconTestKit::StaticNetworkInfo network;
     BeaconTestKit::StaticDeviceInformation device;
     BeaconTestKit::ManualClock clock;
-    DiscoveryServiceUdp udp { network, device, clock.clock(),
-        { .listen = BeaconTestKit::freeUdpPort(), .destination = BeaconTestKit::freeUdpPort() } };
+    const DiscoveryServiceUdp::Ports ports { .listen = BeaconTestKit::freeUdpPort(),
+        .destination = BeaconTestKit::freeUdpPort() };
+    DiscoveryServiceUdp udp { network, device, clock.clock(), ports };
     Browser browser;
     WsServer server;
     WsClient client;

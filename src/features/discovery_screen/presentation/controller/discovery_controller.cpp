@@ -9,6 +9,8 @@
 
 #include <algorithm>
 
+using namespace Qt::StringLiterals;
+
 DiscoveryController::DiscoveryController(WsClient &client, WsServer &server, DiscoveryServiceUdp &udp,
     DnsSdBrowser &browser, DeviceInformation &device, Clock clock)
     : _client(client)
@@ -32,20 +34,19 @@ QFuture<qint64> DiscoveryController::startServer()
 
 QFuture<void> DiscoveryController::start(const QString &room, qint64 port)
 {
-    return _udp.start(room, port)
-        .then(this,
-            [this] {
-                _udpSubscription = QObject::connect(
-                    &_udp, &DiscoveryServiceUdp::devicesChanged, this, &DiscoveryController::_mergeList);
-                _browserSubscription = QObject::connect(
-                    &_browser, &DnsSdBrowser::serviceResolved, this, &DiscoveryController::_onServiceResolved);
-                QFuture<void> browsing = _browser.startBrowsing(serviceType);
-                // Whatever browsing does: on a machine without a DNS-SD daemon, peers that went silent would
-                // otherwise stay listed for ever.
-                _purgeTimer.start();
-                return browsing;
-            })
-        .unwrap();
+    return _udp.start(room, port).then(this, [this] {
+        _udpSubscription
+            = QObject::connect(&_udp, &DiscoveryServiceUdp::devicesChanged, this, &DiscoveryController::_mergeList);
+        _browserSubscription = QObject::connect(
+            &_browser, &DnsSdBrowser::serviceResolved, this, &DiscoveryController::_onServiceResolved);
+        // Not awaited and not passed on: the screen reacts to incoming links only once `start` completes, and a
+        // machine without a DNS-SD daemon must still take links and hear beacons.
+        _browser.startBrowsing(serviceType).onFailed(this, [](const std::exception &error) {
+            Console::writeLine(u"DNS-SD browsing unavailable, peers are found by their beacons only: "_s
+                + QString::fromUtf8(error.what()));
+        });
+        _purgeTimer.start();
+    });
 }
 
 QFuture<PeerLinkPtr> DiscoveryController::connect(const DeviceInfo &device)

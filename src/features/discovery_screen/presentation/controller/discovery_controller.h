@@ -32,8 +32,8 @@ public:
 
     // Starts the server and yields its port; from then on every accepted link becomes `incomingSocket`.
     QFuture<qint64> startServer();
-    // Starts the beacons (fails as they fail, before anything else), DNS-SD browsing and the purge tick. A failure to
-    // browse still leaves beacons merged and purged, and then fails the future.
+    // Starts the beacons (fails as they fail, before anything else), DNS-SD browsing and the purge tick. Completes once
+    // the beacons run: browsing that cannot start is reported on the console and leaves the rest running.
     QFuture<void> start(const QString &room, qint64 port);
     // Opens a link to the peer's `ip` and `tcpPort`.
     QFuture<PeerLinkPtr> connect(const DeviceInfo &device);
