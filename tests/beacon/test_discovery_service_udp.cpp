@@ -1,6 +1,7 @@
 #include "features/discovery_screen/application/discovery_service_udp.h"
 #include "support/async_wait.h"
 #include "support/beacon_test_kit.h"
+#include "support/event_loop_turns.h"
 #include "wire/beacon_codec.h"
 
 #include <QElapsedTimer>
@@ -59,6 +60,13 @@ QStringList keysOf(const QList<DeviceInfo> &devices)
     for (const DeviceInfo &device : devices)
         keys.append(device.ip() + u':' + device.roomCode());
     return keys;
+}
+
+// A beacon from room `room`, its name padded so that the whole payload is `size` bytes.
+QByteArray beaconOfSize(const QString &room, qsizetype size)
+{
+    const qsizetype unpadded = encodeBeacon(room, 4000, {}, u"ПК"_s).size();
+    return encodeBeacon(room, 4000, QString(size - unpadded, u'n'), u"ПК"_s);
 }
 
 bool startedOk(QFuture<void> started)
@@ -162,6 +170,73 @@ private Q_SLOTS:
         QVERIFY(devices.size() <= 2);
         QCOMPARE(keysOf(devices.at(0).at(0).value<QList<DeviceInfo>>()).first(), u"127.0.0.2:c"_s);
         QCOMPARE(keysOf(lastList(devices)), (QStringList { u"127.0.0.2:c"_s, u"127.0.0.2:d"_s }));
+    }
+
+    // Beacons that piled up while the event loop was busy are read a bounded slice per turn, and each slice goes out
+    // as one list in a turn of its own; in the end every beacon is listed, in the order sent.
+    void aBacklogIsReadInBoundedSlicesWithOneListPerTurn()
+    {
+        Rig rig({}, freeUdpPort());
+        QVERIFY(startedOk(rig.service.start(u"me"_s, 1)));
+        struct Publication {
+            int turn;
+            QStringList keys;
+        };
+        QList<Publication> publications;
+        EventLoopTurns turns;
+        connect(&rig.service, &DiscoveryServiceUdp::devicesChanged, &turns, [&](const QList<DeviceInfo> &list) {
+            publications.append({ turns.count(), keysOf(list) });
+        });
+
+        // Two and a half slices: fits the socket's default receive buffer (some 250 small datagrams on Linux).
+        constexpr int slice = DiscoveryServiceUdp::maxDatagramsPerTurn;
+        constexpr int backlog = 5 * slice / 2;
+        QStringList sent;
+        Peer peer;
+        for (int i = 0; i < backlog; ++i) {
+            peer.sendBeacon(u"room-%1"_s.arg(i), rig.listenPort);
+            sent.append(u"127.0.0.2:room-%1"_s.arg(i));
+        }
+
+        QTRY_VERIFY_WITH_TIMEOUT(!publications.isEmpty() && publications.last().keys.size() == backlog, beaconWaitMs);
+        QCOMPARE(publications.last().keys, sent);
+        qsizetype listed = 0;
+        int lastTurn = -1;
+        for (const Publication &publication : std::as_const(publications)) {
+            QVERIFY2(publication.turn > lastTurn, "two lists in one turn");
+            const qsizetype added = publication.keys.size() - listed;
+            QVERIFY2(added <= slice, qPrintable(u"%1 beacons read in one turn"_s.arg(added)));
+            listed = publication.keys.size();
+            lastTurn = publication.turn;
+        }
+    }
+
+    void datagramsLongerThanAnyBeaconAreRefused_data()
+    {
+        QTest::addColumn<qsizetype>("size");
+        QTest::addColumn<bool>("accepted");
+        QTest::newRow("longest beacon") << maxBeaconBytes << true;
+        QTest::newRow("one byte longer") << maxBeaconBytes + 1 << false;
+        QTest::newRow("largest datagram") << qsizetype(65'507) << false;
+    }
+
+    // Well-formed, but longer than any real beacon: refused, and the beacon behind it is still heard.
+    void datagramsLongerThanAnyBeaconAreRefused()
+    {
+        QFETCH(qsizetype, size);
+        QFETCH(bool, accepted);
+        Rig rig({}, freeUdpPort());
+        QSignalSpy devices(&rig.service, &DiscoveryServiceUdp::devicesChanged);
+        QVERIFY(startedOk(rig.service.start(u"me"_s, 1)));
+        Peer peer;
+        const QByteArray sized = beaconOfSize(u"sized"_s, size);
+        QCOMPARE(sized.size(), size);
+
+        peer.send(sized, rig.listenPort);
+        peer.sendBeacon(u"after"_s, rig.listenPort);
+        QTRY_VERIFY_WITH_TIMEOUT(
+            !devices.isEmpty() && keysOf(lastList(devices)).contains(u"127.0.0.2:after"_s), beaconWaitMs);
+        QCOMPARE(keysOf(lastList(devices)).contains(u"127.0.0.2:sized"_s), accepted);
     }
 
     void purgeForgetsRecordsSilentForMoreThanFiveSeconds()

@@ -56,13 +56,13 @@ private Q_SLOTS:
         const DeviceInfo other = rig.beaconRecord(QStringLiteral("192.168.1.6"), QStringLiteral("a"));
 
         Q_EMIT rig.udp.devicesChanged({ roomA, roomB, other });
-        QTRY_COMPARE(published.size(), 3); // one publication per merged record
+        QCOMPARE(published.size(), 1); // the whole list is merged, then published once
         QCOMPARE(rig.controller.devices(), QList<DeviceInfo>({ roomB, other }));
 
         // A replaced record keeps its position; an unchanged list still publishes.
         const DeviceInfo newerOther = rig.beaconRecord(QStringLiteral("192.168.1.6"), QStringLiteral("a"), -1);
         Q_EMIT rig.udp.devicesChanged({ newerOther, roomB });
-        QTRY_COMPARE(published.size(), 5);
+        QCOMPARE(published.size(), 2);
         QCOMPARE(rig.controller.devices(), QList<DeviceInfo>({ roomB, newerOther }));
     }
 
@@ -133,6 +133,14 @@ private Q_SLOTS:
         Q_EMIT rig.udp.devicesChanged({ rig.beaconRecord(QStringLiteral("10.0.0.3"), QStringLiteral("r"), 8'000'000) });
         QTRY_COMPARE(rig.controller.devices().size(), 1);
         QTRY_VERIFY_WITH_TIMEOUT(rig.controller.devices().isEmpty(), purgeWaitMs);
+    }
+
+    void browsingFailuresAreLogged()
+    {
+        Rig rig;
+        QVERIFY(startDiscovery(rig));
+        QTest::ignoreMessage(QtWarningMsg, "DNS-SD browsing failed: Daemon connection failed");
+        Q_EMIT rig.browser.browsingFailed(QStringLiteral("Daemon connection failed"));
     }
 
     void everyAcceptedLinkIsAnnouncedAndTheLatestKept()

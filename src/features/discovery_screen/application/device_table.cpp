@@ -2,11 +2,12 @@
 
 void DeviceTable::put(const QString &key, const DeviceInfo &record)
 {
-    const qsizetype index = _keys.indexOf(key);
-    if (index >= 0) {
-        _records[index] = record;
+    const auto position = _positions.constFind(key);
+    if (position != _positions.constEnd()) {
+        _records[*position] = record;
         return;
     }
+    _positions.insert(key, _records.size());
     _keys.append(key);
     _records.append(record);
 }
@@ -27,6 +28,7 @@ QStringList DeviceTable::removeIf(const std::function<bool(const DeviceInfo &)> 
     if (!removed.isEmpty()) {
         _keys = std::move(keptKeys);
         _records = std::move(keptRecords);
+        _reindex();
     }
     return removed;
 }
@@ -35,4 +37,12 @@ void DeviceTable::clear()
 {
     _keys.clear();
     _records.clear();
+    _positions.clear();
+}
+
+void DeviceTable::_reindex()
+{
+    _positions.clear();
+    for (qsizetype i = 0; i < _keys.size(); ++i)
+        _positions.insert(_keys[i], i);
 }

@@ -134,11 +134,18 @@ void DiscoveryServiceUdp::_broadcast(const QString &room, qint64 port)
 
 void DiscoveryServiceUdp::_onRead()
 {
-    // Drain the queue: a bad datagram is skipped, never allowed to hold back the ones behind it.
-    while (_listenSocket->hasPendingDatagrams()) {
-        const QNetworkDatagram datagram = _listenSocket->receiveDatagram();
+    // A bounded slice per turn. A bad datagram is skipped, never allowed to hold back the ones behind it. What the
+    // slice leaves is read on the next turn: each read re-arms the socket's read notifier, which fires again while
+    // datagrams wait. A queued call of our own that read the socket could empty it behind the back of a readyRead
+    // already on its way; left unanswered, that readyRead makes the socket stop notifying, and the queue would never
+    // be read again.
+    for (int read = 0; read < maxDatagramsPerTurn && _listenSocket->hasPendingDatagrams(); ++read) {
+        // Anything longer than a beacon can be is cut short by the kernel here and refused undecoded.
+        const QNetworkDatagram datagram = _listenSocket->receiveDatagram(maxBeaconBytes + 1);
         if (!datagram.isValid())
             break; // a read error, not a datagram: retrying now would spin; readyRead comes again for what is left
+        if (datagram.data().size() > maxBeaconBytes)
+            continue;
         const QString source = datagram.senderAddress().toString();
         const std::optional<Beacon> beacon = decodeBeacon(datagram.data());
         if (!beacon)

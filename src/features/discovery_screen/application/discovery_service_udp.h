@@ -27,6 +27,11 @@ class DiscoveryServiceUdp : public QObject {
 
 public:
     static constexpr quint16 beaconPort = 12345;
+    // Datagrams read in one event-loop turn; the rest wait for the next turn, so that a flood cannot hold back
+    // timers, other sockets and painting. Decoding and storing a beacon takes a few microseconds, so a slice stays
+    // well under a millisecond, while a LAN of 64 instances, each beaconing once a second, is still read in a single
+    // turn. Under a flood the socket's receive buffer fills and the kernel drops the excess.
+    static constexpr int maxDatagramsPerTurn = 64;
 
     // Tests move the service off the well-known port so that several can run side by side.
     struct Ports {

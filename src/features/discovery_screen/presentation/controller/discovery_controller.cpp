@@ -1,13 +1,12 @@
 #include "features/discovery_screen/presentation/controller/discovery_controller.h"
 
 #include "common/console.h"
+#include "common/logging.h"
 #include "features/discovery_screen/application/discovery_service_udp.h"
 #include "link/ws_client.h"
 #include "link/ws_server.h"
 #include "platform/device_information.h"
 #include "platform/dns_sd_browser.h"
-
-#include <algorithm>
 
 using namespace Qt::StringLiterals;
 
@@ -22,6 +21,7 @@ DiscoveryController::DiscoveryController(WsClient &client, WsServer &server, Dis
 {
     _purgeTimer.setInterval(purgeIntervalMs);
     QObject::connect(&_purgeTimer, &QTimer::timeout, this, &DiscoveryController::_purge);
+    QObject::connect(&_browser, &DnsSdBrowser::browsingFailed, this, &DiscoveryController::_onBrowsingFailed);
 }
 
 QFuture<qint64> DiscoveryController::startServer()
@@ -111,21 +111,24 @@ void DiscoveryController::_onServiceResolved(const ResolvedService &service)
     });
 }
 
+void DiscoveryController::_onBrowsingFailed(const QString &error)
+{
+    // The user is shown nothing and beacons still find peers; this line says why peers known by DNS-SD are missing.
+    qCWarning(lcDnsSd).noquote() << "DNS-SD browsing failed:" << error;
+}
+
 void DiscoveryController::_mergeList(const QList<DeviceInfo> &list)
 {
+    // One publication per list: a list holds every live beacon record and comes once per event-loop turn at most,
+    // and a publication per record would copy the registry once for each.
     for (const DeviceInfo &record : list)
-        _merge(record);
+        _registry.put(record.ip(), record);
+    _refresh();
 }
 
 void DiscoveryController::_merge(const DeviceInfo &record)
 {
-    const auto present = std::find_if(
-        _registry.begin(), _registry.end(), [&record](const DeviceInfo &held) { return held.ip() == record.ip(); });
-    if (present != _registry.end())
-        *present = record;
-    else
-        _registry.append(record);
-    _refresh();
+    _mergeList({ record });
 }
 
 void DiscoveryController::_refresh()
@@ -133,7 +136,7 @@ void DiscoveryController::_refresh()
     // Resolutions under way when the controller was disposed land here and change nothing.
     if (_disposed)
         return;
-    _devices = _registry;
+    _devices = _registry.values();
     Q_EMIT devicesChanged();
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "common/timestamp.h"
+#include "features/discovery_screen/application/device_table.h"
 #include "features/discovery_screen/domain/models/device_info.h"
 #include "link/peer_link.h"
 
@@ -52,6 +53,8 @@ Q_SIGNALS:
 private:
     void _onLinkAccepted(const PeerLinkPtr &link);
     void _onServiceResolved(const ResolvedService &service);
+    void _onBrowsingFailed(const QString &error);
+    // Stores every record, then publishes once.
     void _mergeList(const QList<DeviceInfo> &list);
     void _merge(const DeviceInfo &record);
     void _refresh();
@@ -67,8 +70,8 @@ private:
     QMetaObject::Connection _udpSubscription;
     QMetaObject::Connection _browserSubscription;
     QTimer _purgeTimer;
-    // In insertion order; a replaced record keeps its place. A LAN holds few peers, so a linear search will do.
-    QList<DeviceInfo> _registry;
+    // Keyed by `ip`, in insertion order; a replaced record keeps its place.
+    DeviceTable _registry;
     QList<DeviceInfo> _devices;
     PeerLinkPtr _incomingSocket;
     bool _disposed = false;
