@@ -20,9 +20,14 @@ export DISPLAY=:$(cat "$work/display") QT_QPA_PLATFORM=xcb
 
 "$binary" >"$work/tavrin.log" 2>&1 &
 app=$!
-window=$(timeout 30 xdotool search --sync --onlyvisible --name '^Tavrin$' | head -n 1) || {
-    echo "no window titled Tavrin appeared"; cat "$work/tavrin.log"; exit 1;
-}
+# Polled rather than `search --sync`: that aborts with BadWindow when a window it is inspecting goes away meanwhile
+# (Qt makes and drops short-lived windows while it starts).
+window=
+for _ in $(seq 60); do
+    window=$(xdotool search --onlyvisible --name '^Tavrin$' 2>/dev/null | head -n 1) && [ -n "$window" ] && break
+    sleep 0.5
+done
+[ -n "$window" ] || { echo "no window titled Tavrin appeared"; cat "$work/tavrin.log"; exit 1; }
 geometry=$(xdotool getwindowgeometry "$window" | sed -n 's/ *Geometry: //p')
 [ "$geometry" = 480x800 ] || { echo "window is $geometry, expected 480x800"; exit 1; }
 icon=$(xprop -id "$window" _NET_WM_ICON)
