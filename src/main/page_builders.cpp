@@ -29,7 +29,9 @@ PageBuilders applicationPageBuilders()
                 TransferController &controller = registry.get<TransferController>();
                 Clipboard &clipboard = registry.get<Clipboard>();
                 FileOpener &opener = registry.get<FileOpener>();
-                return std::make_unique<TransferScreenState>(std::make_unique<TransferControllerBackend>(controller),
+                return std::make_unique<TransferScreenState>(
+                    std::make_unique<TransferControllerBackend>(controller,
+                        [&registry, &controller] { registry.resetLazySingleton<TransferController>(&controller); }),
                     router, clipboard, opener, args.deviceInfo, args.socket);
             },
     };

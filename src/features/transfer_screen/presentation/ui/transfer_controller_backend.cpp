@@ -1,10 +1,10 @@
 #include "features/transfer_screen/presentation/ui/transfer_controller_backend.h"
 
-#include "di/service_registry.h"
 #include "features/transfer_screen/presentation/controller/transfer_controller.h"
 
-TransferControllerBackend::TransferControllerBackend(TransferController &controller)
+TransferControllerBackend::TransferControllerBackend(TransferController &controller, std::function<void()> release)
     : _controller(controller)
+    , _release(std::move(release))
 {
     connect(&_controller, &TransferController::isClosedChanged, this, &TransferBackend::isClosedChanged);
     connect(&_controller, &TransferController::autoSaveEnabledChanged, this, &TransferBackend::autoSaveEnabledChanged);
@@ -23,7 +23,7 @@ void TransferControllerBackend::dispose()
 
 void TransferControllerBackend::release()
 {
-    ServiceRegistry::instance().resetLazySingleton<TransferController>(&_controller);
+    _release();
 }
 
 bool TransferControllerBackend::isClosed() const

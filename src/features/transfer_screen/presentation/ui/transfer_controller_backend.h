@@ -2,14 +2,17 @@
 
 #include "features/transfer_screen/presentation/ui/transfer_backend.h"
 
+#include <functional>
+
 class TransferController;
 
-// The transfer screen's view of one TransferController of the registry.
+// The transfer screen's view of one TransferController. `release` comes from the page builder: it has the
+// composition root forget the controller, so the next transfer screen gets a new one.
 class TransferControllerBackend : public TransferBackend {
     Q_OBJECT
 
 public:
-    explicit TransferControllerBackend(TransferController &controller);
+    TransferControllerBackend(TransferController &controller, std::function<void()> release);
 
     void init(PeerLinkPtr link) override;
     void dispose() override;
@@ -29,4 +32,5 @@ public:
 
 private:
     TransferController &_controller;
+    std::function<void()> _release;
 };
