@@ -322,7 +322,7 @@ private:
 
 int runLinkServer(const QStringList &arguments)
 {
-    WsServer server;
+    WsServer server { LinkIoThread() };
     LinkEnd end(arguments.value(0), arguments.value(1));
     QObject::connect(&server, &WsServer::linkAccepted, &server, [&](PeerLinkPtr link) { end.attach(std::move(link)); });
     const QFuture<qint64> port = server.start();
@@ -333,7 +333,7 @@ int runLinkServer(const QStringList &arguments)
 
 int runLinkClient(const QStringList &arguments)
 {
-    WsClient client;
+    WsClient client { LinkIoThread() };
     LinkEnd end(arguments.value(1), arguments.value(2));
     client.connect(u"127.0.0.1"_s, arguments.value(0).toLongLong())
         .then(qApp, [&end](PeerLinkPtr link) { end.attach(std::move(link)); })

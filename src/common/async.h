@@ -2,11 +2,15 @@
 
 #include <QException>
 #include <QFuture>
+#include <QLoggingCategory>
 #include <QPromise>
 #include <QString>
 
+#include <exception>
+
 // Operations that wait return a QFuture completed on the UI thread. A failure completes the future with a
-// TavrinError (or the exception a collaborator raised); callers that do not handle it simply let it go.
+// TavrinError (or the exception a collaborator raised); a caller that does not wait for the outcome hands the future
+// to Async::logFailure, so the failure leaves a trace.
 class TavrinError : public QException {
 public:
     explicit TavrinError(QString message)
@@ -50,6 +54,19 @@ template<typename T = void> QFuture<T> failed(const QString &message)
     promise.setException(TavrinError(message));
     promise.finish();
     return promise.future();
+}
+
+// Logs a failure of `future`, which nobody waits for (a user's action, a background copy), as a warning on
+// `category`: "<what> failed: <reason>". Success and cancellation log nothing.
+template<typename T> void logFailure(QFuture<T> future, const QLoggingCategory &(*category)(), const QString &what)
+{
+    future.then([category, what](QFuture<T> finished) {
+        try {
+            finished.waitForFinished();
+        } catch (const std::exception &error) {
+            qCWarning(category).noquote() << what << "failed:" << error.what();
+        }
+    });
 }
 
 } // namespace Async

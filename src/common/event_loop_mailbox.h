@@ -7,9 +7,10 @@
 #include <functional>
 #include <memory>
 
-// Calls from other threads to objects of the thread the mailbox lives on: the UI thread (from the link I/O thread, or
-// from a receive worker), or a worker's thread (from the UI thread). Posted calls run there in the order posted, one
-// wake-up serving every call posted before it runs, and are dropped once the receiver has detached.
+// Calls from other threads to objects of the thread the mailbox lives on: the UI thread (from every other thread), or
+// a receive worker's thread (from the UI thread); common/threads.h maps who posts where. Posted calls run there in the
+// order posted, one wake-up serving every call posted before it runs, and are dropped once the receiver has
+// detached.
 class EventLoopMailbox : public QObject {
     Q_OBJECT
 public:

@@ -6,6 +6,7 @@
 #include "features/discovery_screen/presentation/controller/discovery_controller.h"
 #include "features/transfer_screen/application/transfer_service.h"
 #include "features/transfer_screen/presentation/controller/transfer_controller.h"
+#include "link/link_io_thread.h"
 #include "link/ws_client.h"
 #include "link/ws_server.h"
 #include "platform/device_information.h"
@@ -34,8 +35,11 @@ ServiceRegistry &configureDependencies()
         DeviceInformation &device = registry.get<DeviceInformation>();
         return std::make_unique<DiscoveryServiceUdp>(network, device);
     });
-    registry.registerLazySingleton<WsServer>([] { return std::make_unique<WsServer>(); });
-    registry.registerLazySingleton<WsClient>([] { return std::make_unique<WsClient>(); });
+    registry.registerLazySingleton<LinkIoThread>([] { return std::make_unique<LinkIoThread>(); });
+    registry.registerLazySingleton<WsServer>(
+        [&registry] { return std::make_unique<WsServer>(registry.get<LinkIoThread>()); });
+    registry.registerLazySingleton<WsClient>(
+        [&registry] { return std::make_unique<WsClient>(registry.get<LinkIoThread>()); });
     registry.registerLazySingleton<DiscoveryController>([&registry] {
         WsClient &client = registry.get<WsClient>();
         WsServer &server = registry.get<WsServer>();

@@ -1,44 +1,54 @@
 #include "link/link_io_thread.h"
 
-#include <QCoreApplication>
+#include "common/event_loop_mailbox.h"
+
+#include <boost/asio/executor_work_guard.hpp>
+#include <boost/asio/io_context.hpp>
 
 #include <pthread.h>
 
-#include <mutex>
+#include <thread>
+
+class LinkIoThread::Running {
+public:
+    Running()
+        : _work(boost::asio::make_work_guard(_context))
+        , _thread([this] {
+            pthread_setname_np(pthread_self(), "tavrin-link-io");
+            _context.run();
+        })
+    { }
+
+    ~Running()
+    {
+        // Operations still pending (a link closing in the background) are dropped with the context, which closes
+        // their sockets.
+        _context.stop();
+        _thread.join();
+    }
+
+    boost::asio::io_context &context() { return _context; }
+    bool isCurrent() const { return std::this_thread::get_id() == _thread.get_id(); }
+
+private:
+    boost::asio::io_context _context { 1 };
+    boost::asio::executor_work_guard<boost::asio::io_context::executor_type> _work;
+    std::thread _thread;
+};
 
 LinkIoThread::LinkIoThread()
-    : _work(boost::asio::make_work_guard(_context))
-    , _thread([this] {
-        pthread_setname_np(pthread_self(), "tavrin-link-io");
-        _context.run();
-    })
-{ }
-
-LinkIoThread::~LinkIoThread()
 {
-    // Operations still pending (a link closing in the background) are dropped with the context, which closes their
-    // sockets.
-    _context.stop();
-    _thread.join();
+    _running = std::shared_ptr<Running>(new Running, [mailbox = EventLoopMailbox::create()](Running *ending) {
+        // The last copy can go on the thread itself (an attempt's last step), which cannot join itself: the UI
+        // thread ends it. The call keeps the mailbox until it has run.
+        if (ending->isCurrent())
+            mailbox->post([ending, mailbox] { delete ending; });
+        else
+            delete ending;
+    });
 }
 
-std::shared_ptr<LinkIoThread> LinkIoThread::shared()
+boost::asio::io_context &LinkIoThread::context() const
 {
-    static std::mutex mutex;
-    static std::weak_ptr<LinkIoThread> current;
-    const std::lock_guard lock(mutex);
-    std::shared_ptr<LinkIoThread> thread = current.lock();
-    if (!thread) {
-        thread = std::shared_ptr<LinkIoThread>(new LinkIoThread, [](LinkIoThread *ending) {
-            // An owner on the I/O thread let go last: the thread cannot join itself, so the application's thread ends
-            // it.
-            if (std::this_thread::get_id() == ending->_thread.get_id() && QCoreApplication::instance())
-                QMetaObject::invokeMethod(
-                    QCoreApplication::instance(), [ending] { delete ending; }, Qt::QueuedConnection);
-            else if (std::this_thread::get_id() != ending->_thread.get_id())
-                delete ending;
-        });
-        current = thread;
-    }
-    return thread;
+    return _running->context();
 }

@@ -1,27 +1,24 @@
 #pragma once
 
-#include <boost/asio/executor_work_guard.hpp>
-#include <boost/asio/io_context.hpp>
-
 #include <memory>
-#include <thread>
+
+namespace boost::asio {
+class io_context;
+} // namespace boost::asio
 
 // The one thread on which every WebSocket of this process does its network I/O, so framing, masking and socket
-// copies never run on the UI thread. Shared by the server, the client's attempts and the links: it starts with the
-// first of them and stops when the last lets go (always from the UI thread).
+// copies never run on the UI thread (see common/threads.h). A handle: the service registry holds one and hands it to
+// the server and the client, which give copies to every attempt and link they make. The thread runs until the last
+// copy is gone, so no socket outlives the context it was made on.
 class LinkIoThread {
 public:
+    // Starts a new thread. Call on the UI thread.
     LinkIoThread();
-    ~LinkIoThread();
-    LinkIoThread(const LinkIoThread &) = delete;
-    LinkIoThread &operator=(const LinkIoThread &) = delete;
 
-    static std::shared_ptr<LinkIoThread> shared();
-
-    boost::asio::io_context &context() { return _context; }
+    boost::asio::io_context &context() const;
 
 private:
-    boost::asio::io_context _context { 1 };
-    boost::asio::executor_work_guard<boost::asio::io_context::executor_type> _work;
-    std::thread _thread;
+    class Running;
+
+    std::shared_ptr<Running> _running;
 };

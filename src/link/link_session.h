@@ -28,8 +28,8 @@ protected:
 
 // The I/O-thread half of one open WebSocket link, on Boost.Beast. Every public function may be called from the UI
 // thread; the work is posted to the I/O thread, where all of the session's state lives. Sends go out in order, each
-// message as one frame. Reading stops while the owner holds many bytes it has not taken yet, or while it asked for a
-// pause, so a slow receiver holds the peer back through TCP instead of buffering without bound.
+// message as one frame. Reading stops while the owner holds too many bytes it has not released yet, or while it asked
+// for a pause: the link's read credit (see common/threads.h).
 class LinkSession : public std::enable_shared_from_this<LinkSession> {
 public:
     using Socket = boost::beast::websocket::stream<boost::asio::ip::tcp::socket>;

@@ -20,9 +20,8 @@ public:
     virtual void sendBinaryMessage(const QByteArray &message) = 0;
     // Bytes queued but not yet taken by the network; a sender waits for `bytesWritten` while this is large.
     virtual qint64 bytesToWrite() const = 0;
-    // While paused the link reads nothing more from the network (messages already read are still delivered), so a
-    // receiver whose own queue grows, the receive worker when the disk is slower than the network, holds the peer
-    // back instead of buffering without bound. A link that cannot pause ignores it.
+    // While paused the link reads nothing more from the network (messages already read are still delivered): the
+    // receive worker's backlog credit (see common/threads.h). A link that cannot pause ignores it.
     virtual void setReceivePaused(bool paused) { Q_UNUSED(paused) }
     // Starts the closing handshake; `completed` follows. Does nothing once completed.
     virtual void close() = 0;

@@ -8,7 +8,6 @@
 
 #include <array>
 #include <chrono>
-#include <future>
 #include <string>
 
 namespace asio = boost::asio;
@@ -134,14 +133,13 @@ void UpgradeListener::start()
     asio::post(_acceptor.get_executor(), [self = shared_from_this()] { self->_acceptNext(); });
 }
 
-void UpgradeListener::stop()
+void UpgradeListener::stop(std::function<void()> stopped)
 {
-    std::promise<void> done;
-    asio::post(_acceptor.get_executor(), [self = shared_from_this(), &done] {
+    asio::post(_acceptor.get_executor(), [self = shared_from_this(), stopped = std::move(stopped)] {
         self->_stopOnIoThread();
-        done.set_value();
+        if (stopped)
+            stopped();
     });
-    done.get_future().wait();
 }
 
 void UpgradeListener::_acceptNext()

@@ -22,9 +22,9 @@ public:
     unsigned short listen();
     // Accepts on the I/O thread until stop().
     void start();
-    // Closes the listening socket and drops connections still sending their head; returns once done (the I/O thread
-    // does it, which takes microseconds).
-    void stop();
+    // Has the I/O thread close the listening socket and drop connections still sending their head, then call
+    // `stopped` there; returns at once. Any thread. The posted work keeps the listener alive until it has run.
+    void stop(std::function<void()> stopped = {});
 
 private:
     class Attempt;

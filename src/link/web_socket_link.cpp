@@ -1,20 +1,18 @@
 #include "link/web_socket_link.h"
 
 #include "common/event_loop_mailbox.h"
-#include "link/link_io_thread.h"
 
 #include <QMetaMethod>
 
 namespace {
 
-// Taken bytes go back to the session in batches: in a burst of small messages, one post to the I/O thread for each
-// cost more than the message itself. The session reads on until it holds megabytes that were not given back, so
-// holding back less than this never stops it.
+// Taken bytes go back to the session in batches of this size (the read credit, see common/threads.h); far below the
+// session's limit, so holding back a batch never stops its reading.
 constexpr qint64 releaseBatchBytes = 64 * 1024;
 
 } // namespace
 
-WebSocketLink::WebSocketLink(std::shared_ptr<LinkIoThread> io, std::shared_ptr<LinkSession> session)
+WebSocketLink::WebSocketLink(LinkIoThread io, std::shared_ptr<LinkSession> session)
     : _io(std::move(io))
     , _session(std::move(session))
     , _mailbox(EventLoopMailbox::create())

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "link/link_io_thread.h"
 #include "link/link_session.h"
 #include "link/peer_link.h"
 
@@ -8,7 +9,6 @@
 #include <memory>
 #include <optional>
 
-class LinkIoThread;
 class EventLoopMailbox;
 
 // A PeerLink over one open WebSocket whose I/O runs on the link I/O thread (LinkSession). Messages that arrive before
@@ -19,7 +19,7 @@ class WebSocketLink final : public PeerLink, private LinkSessionEvents {
     Q_OBJECT
 public:
     // `session` has finished its opening handshake; the link starts it and owns it from now on.
-    WebSocketLink(std::shared_ptr<LinkIoThread> io, std::shared_ptr<LinkSession> session);
+    WebSocketLink(LinkIoThread io, std::shared_ptr<LinkSession> session);
     ~WebSocketLink() override;
 
     void sendBinaryMessage(const QByteArray &message) override;
@@ -41,7 +41,7 @@ private:
     void _releaseHeld();
 
     // Kept so the I/O thread outlives the session's last operations on our behalf.
-    std::shared_ptr<LinkIoThread> _io;
+    LinkIoThread _io;
     std::shared_ptr<LinkSession> _session;
     std::shared_ptr<EventLoopMailbox> _mailbox;
     qint64 _bytesToWrite = 0;

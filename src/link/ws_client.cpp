@@ -2,7 +2,6 @@
 
 #include "common/async.h"
 #include "common/event_loop_mailbox.h"
-#include "link/link_io_thread.h"
 #include "link/link_session.h"
 #include "link/web_socket_link.h"
 
@@ -21,10 +20,10 @@ namespace {
 // UI thread, through the mailbox.
 class ConnectAttempt : public std::enable_shared_from_this<ConnectAttempt> {
 public:
-    ConnectAttempt(std::shared_ptr<LinkIoThread> io, std::string host, std::string port)
+    ConnectAttempt(LinkIoThread io, std::string host, std::string port)
         : _io(std::move(io))
-        , _resolver(_io->context())
-        , _socket(_io->context())
+        , _resolver(_io.context())
+        , _socket(_io.context())
         , _host(std::move(host))
         , _port(std::move(port))
         , _mailbox(EventLoopMailbox::create())
@@ -73,8 +72,7 @@ private:
         });
     }
 
-    // Released on the UI thread, where the mailbox runs the last call.
-    std::shared_ptr<LinkIoThread> _io;
+    LinkIoThread _io;
     tcp::resolver _resolver;
     LinkSession::Socket _socket;
     std::string _host;
@@ -85,12 +83,15 @@ private:
 
 } // namespace
 
+WsClient::WsClient(LinkIoThread io)
+    : _io(std::move(io))
+{ }
+
 QFuture<PeerLinkPtr> WsClient::connect(const QString &host, qint64 port)
 {
     if (port < 0 || port > 65535)
         return Async::failed<PeerLinkPtr>(QStringLiteral("Port %1 is out of range").arg(port));
-    auto attempt = std::make_shared<ConnectAttempt>(
-        LinkIoThread::shared(), urlFor(host, port).host().toStdString(), std::to_string(port));
+    auto attempt = std::make_shared<ConnectAttempt>(_io, urlFor(host, port).host().toStdString(), std::to_string(port));
     attempt->start();
     return attempt->future();
 }

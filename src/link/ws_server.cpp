@@ -2,9 +2,10 @@
 
 #include "common/async.h"
 #include "common/event_loop_mailbox.h"
-#include "link/link_io_thread.h"
 #include "link/upgrade_listener.h"
 #include "link/web_socket_link.h"
+
+#include <QPromise>
 
 namespace {
 
@@ -12,9 +13,9 @@ const QString unknownAddress = QStringLiteral("0.0.0.0");
 
 } // namespace
 
-WsServer::WsServer(QObject *parent)
+WsServer::WsServer(LinkIoThread io, QObject *parent)
     : QObject(parent)
-    , _io(LinkIoThread::shared())
+    , _io(std::move(io))
     , _mailbox(EventLoopMailbox::create())
 { }
 
@@ -28,7 +29,7 @@ WsServer::~WsServer()
 QFuture<qint64> WsServer::start()
 {
     auto listener = std::make_shared<UpgradeListener>(
-        _io->context(), [mailbox = _mailbox, this](std::shared_ptr<LinkSession> session) {
+        _io.context(), [mailbox = _mailbox, this](std::shared_ptr<LinkSession> session) {
             mailbox->post([this, session = std::move(session)] { _onUpgraded(session); });
         });
     qint64 port = 0;
@@ -49,8 +50,10 @@ QFuture<void> WsServer::stop()
 {
     if (!_listener)
         return Async::failed(QStringLiteral("WebSocket server was never started"));
-    _listener->stop();
-    return Async::ready();
+    auto closed = std::make_shared<QPromise<void>>();
+    closed->start();
+    _listener->stop([mailbox = _mailbox, closed] { mailbox->post([closed] { closed->finish(); }); });
+    return closed->future();
 }
 
 QString WsServer::getIpForSocket(const PeerLink *link) const

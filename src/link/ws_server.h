@@ -1,5 +1,6 @@
 #pragma once
 
+#include "link/link_io_thread.h"
 #include "link/peer_link.h"
 
 #include <QFuture>
@@ -8,23 +9,23 @@
 
 #include <memory>
 
-class LinkIoThread;
 class LinkSession;
 class EventLoopMailbox;
 class UpgradeListener;
 
 // Accepts WebSocket links from peers on a port the system picks, on any request path; every other HTTP request gets
 // 400 with an empty body. The network side runs on the link I/O thread (UpgradeListener); accepted links are
-// published here, on the UI thread.
+// published here, on the UI thread (see common/threads.h).
 class WsServer : public QObject {
     Q_OBJECT
 public:
-    explicit WsServer(QObject *parent = nullptr);
+    explicit WsServer(LinkIoThread io, QObject *parent = nullptr);
     ~WsServer() override;
 
     // Listens on 0.0.0.0 and yields the port the system assigned.
     QFuture<qint64> start();
-    // Stops accepting at once; links already published live on. Fails when the server never started.
+    // Stops accepting; completes once the listening socket is closed. Links already published live on. Fails when the
+    // server never started.
     QFuture<void> stop();
     // The peer address recorded when this server accepted `link`, or "0.0.0.0" for a link it never accepted.
     QString getIpForSocket(const PeerLink *link) const;
@@ -36,7 +37,7 @@ Q_SIGNALS:
 private:
     void _onUpgraded(const std::shared_ptr<LinkSession> &session);
 
-    std::shared_ptr<LinkIoThread> _io;
+    LinkIoThread _io;
     std::shared_ptr<EventLoopMailbox> _mailbox;
     std::shared_ptr<UpgradeListener> _listener;
     QHash<const PeerLink *, QString> _ipBySocket;

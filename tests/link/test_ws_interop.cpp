@@ -11,6 +11,8 @@ class WsInteropTest : public QObject {
     Q_OBJECT
 
 private:
+    LinkIoThread _io;
+
     static QString peerScript()
     {
         return qEnvironmentVariable("TAVRIN_SOURCE_DIR") + QStringLiteral("/tests/link/ws_peer.py");
@@ -32,7 +34,7 @@ private Q_SLOTS:
         const qint64 port = peer.readLine().trimmed().toLongLong();
         QVERIFY(port > 0);
 
-        const QFuture<PeerLinkPtr> connecting = WsClient().connect(QStringLiteral("127.0.0.1"), port);
+        const QFuture<PeerLinkPtr> connecting = WsClient(_io).connect(QStringLiteral("127.0.0.1"), port);
         QVERIFY(waitForFuture(connecting));
         const PeerLinkPtr link = connecting.result();
         QSignalSpy received(link.get(), &PeerLink::binaryMessageReceived);
@@ -56,7 +58,7 @@ private Q_SLOTS:
 
     void itsClientTalksToOurServer()
     {
-        WsServer server;
+        WsServer server(_io);
         QSignalSpy accepted(&server, &WsServer::linkAccepted);
         const QFuture<qint64> port = server.start();
         QVERIFY(waitForFuture(port));

@@ -19,9 +19,9 @@ qint64 startServer(WsServer &server)
     return waitForFuture(port) && !futureFailed(port) ? port.result() : 0;
 }
 
-PeerLinkPtr connectClient(qint64 port)
+PeerLinkPtr connectClient(const LinkIoThread &io, qint64 port)
 {
-    const QFuture<PeerLinkPtr> link = WsClient().connect(QStringLiteral("127.0.0.1"), port);
+    const QFuture<PeerLinkPtr> link = WsClient(io).connect(QStringLiteral("127.0.0.1"), port);
     return waitForFuture(link) && !futureFailed(link) ? link.result() : nullptr;
 }
 
@@ -31,10 +31,10 @@ struct OpenedLink {
 };
 
 // A link opened through `server` on loopback: the client's end and the server's, or nulls.
-OpenedLink openLink(WsServer &server)
+OpenedLink openLink(const LinkIoThread &io, WsServer &server)
 {
     QSignalSpy accepted(&server, &WsServer::linkAccepted);
-    const PeerLinkPtr client = connectClient(startServer(server));
+    const PeerLinkPtr client = connectClient(io, startServer(server));
     if (!client || !QTest::qWaitFor([&accepted] { return accepted.size() == 1; }))
         return {};
     return { client, accepted.at(0).at(0).value<PeerLinkPtr>() };
@@ -76,11 +76,13 @@ struct RawPeer {
 class WsLinkTest : public QObject {
     Q_OBJECT
 
+    LinkIoThread _io;
+
 private Q_SLOTS:
     void startGivesNonZeroPortsDifferentPerServer()
     {
-        WsServer first;
-        WsServer second;
+        WsServer first(_io);
+        WsServer second(_io);
         const qint64 firstPort = startServer(first);
         const qint64 secondPort = startServer(second);
         QVERIFY(firstPort > 0);
@@ -90,22 +92,24 @@ private Q_SLOTS:
 
     void stopBeforeStartFails()
     {
-        WsServer server;
+        WsServer server(_io);
         QVERIFY(futureFailed(server.stop()));
     }
 
     void stopRefusesNewLinksButKeepsOpenOnes()
     {
-        WsServer server;
+        WsServer server(_io);
         QSignalSpy accepted(&server, &WsServer::linkAccepted);
         const qint64 port = startServer(server);
-        const PeerLinkPtr client = connectClient(port);
+        const PeerLinkPtr client = connectClient(_io, port);
         QVERIFY(client);
         QTRY_COMPARE(accepted.size(), 1);
         const auto serverLink = accepted.at(0).at(0).value<PeerLinkPtr>();
 
-        QVERIFY(!futureFailed(server.stop()));
-        QVERIFY(!connectClient(port));
+        const QFuture<void> stopped = server.stop();
+        QVERIFY(waitForFuture(stopped));
+        QVERIFY(!futureFailed(stopped));
+        QVERIFY(!connectClient(_io, port));
         QSignalSpy received(client.get(), &PeerLink::binaryMessageReceived);
         serverLink->sendBinaryMessage("still here");
         QTRY_COMPARE(received.size(), 1);
@@ -124,7 +128,7 @@ private Q_SLOTS:
     void requestsOtherThanUpgradesGet400WithEmptyBody()
     {
         QFETCH(QByteArray, request);
-        WsServer server;
+        WsServer server(_io);
         QSignalSpy accepted(&server, &WsServer::linkAccepted);
         const qint64 port = startServer(server);
 
@@ -136,17 +140,17 @@ private Q_SLOTS:
         QVERIFY(response.contains("\r\nContent-Length: 0\r\n"));
 
         // The server keeps serving, and the link it publishes next is the first one.
-        QVERIFY(connectClient(port));
+        QVERIFY(connectClient(_io, port));
         QTRY_COMPARE(accepted.size(), 1);
     }
 
     void upgradeOnAnyPathIsAcceptedWithThePeersAddress()
     {
-        WsServer server;
+        WsServer server(_io);
         QSignalSpy accepted(&server, &WsServer::linkAccepted);
         const qint64 port = startServer(server);
 
-        const PeerLinkPtr client = connectClient(port);
+        const PeerLinkPtr client = connectClient(_io, port);
         QVERIFY(client);
         RawPeer second;
         QVERIFY(second.open(port, QHostAddress(QStringLiteral("127.0.0.2"))));
@@ -169,7 +173,7 @@ private Q_SLOTS:
 
         QTcpServer capture;
         QVERIFY(capture.listen(QHostAddress::LocalHost, 0));
-        const QFuture<PeerLinkPtr> link = WsClient().connect(QStringLiteral("127.0.0.1"), capture.serverPort());
+        const QFuture<PeerLinkPtr> link = WsClient(_io).connect(QStringLiteral("127.0.0.1"), capture.serverPort());
         QTRY_VERIFY(capture.hasPendingConnections());
         QTcpSocket *socket = capture.nextPendingConnection();
         QByteArray head;
@@ -193,10 +197,10 @@ private Q_SLOTS:
         QVERIFY(probe.listen(QHostAddress::LocalHost, 0));
         const quint16 port = probe.serverPort();
         probe.close();
-        const QFuture<PeerLinkPtr> link = WsClient().connect(QStringLiteral("127.0.0.1"), port);
+        const QFuture<PeerLinkPtr> link = WsClient(_io).connect(QStringLiteral("127.0.0.1"), port);
         QVERIFY(waitForFuture(link));
         QVERIFY(futureFailed(link));
-        QVERIFY(futureFailed(WsClient().connect(QStringLiteral("127.0.0.1"), 70000)));
+        QVERIFY(futureFailed(WsClient(_io).connect(QStringLiteral("127.0.0.1"), 70000)));
     }
 
     void binaryMessagesBothWaysThenCloseEndsNormallyOnBothSides_data()
@@ -209,8 +213,8 @@ private Q_SLOTS:
     void binaryMessagesBothWaysThenCloseEndsNormallyOnBothSides()
     {
         QFETCH(bool, serverCloses);
-        WsServer server;
-        const auto [client, serverLink] = openLink(server);
+        WsServer server(_io);
+        const auto [client, serverLink] = openLink(_io, server);
         QVERIFY(client && serverLink);
         QSignalSpy atClient(client.get(), &PeerLink::binaryMessageReceived);
         QSignalSpy atServer(serverLink.get(), &PeerLink::binaryMessageReceived);
@@ -244,8 +248,8 @@ private Q_SLOTS:
     // batches, and a stream of them much larger than that limit must still flow through, in order.
     void manySmallMessagesBeyondTheReadLimitAllArriveInOrder()
     {
-        WsServer server;
-        const auto [client, serverLink] = openLink(server);
+        WsServer server(_io);
+        const auto [client, serverLink] = openLink(_io, server);
         QVERIFY(client && serverLink);
         constexpr int count = 24000;
         int received = 0;
@@ -262,8 +266,8 @@ private Q_SLOTS:
 
     void messagesBeforeAnyListenerAreHeldThenDeliveredBeforeTheEnd()
     {
-        WsServer server;
-        const auto [client, serverLink] = openLink(server);
+        WsServer server(_io);
+        const auto [client, serverLink] = openLink(_io, server);
         QVERIFY(client && serverLink);
         QSignalSpy serverDone(serverLink.get(), &PeerLink::completed);
         serverLink->sendBinaryMessage("one");
@@ -284,7 +288,7 @@ private Q_SLOTS:
 
     void connectionDroppedWithoutCloseEndsWithError()
     {
-        WsServer server;
+        WsServer server(_io);
         QSignalSpy accepted(&server, &WsServer::linkAccepted);
         RawPeer peer;
         QVERIFY(peer.open(startServer(server)));

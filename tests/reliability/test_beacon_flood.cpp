@@ -129,8 +129,9 @@ struct FloodRig {
         },
         { .listen = listenPort, .destination = freeUdpPort() } };
     DiscoveryTestKit::FakeDnsSdBrowser browser;
-    WsServer server;
-    WsClient client;
+    LinkIoThread io;
+    WsServer server { io };
+    WsClient client { io };
     DiscoveryController controller { client, server, udp, browser, device, systemClock() };
     // How many lists the beacon service published, and the latest; a spy would hold on to every list.
     int udpLists = 0;

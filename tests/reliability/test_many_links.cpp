@@ -23,12 +23,14 @@ constexpr int acceptWithinMs = 30000;
 class TestManyLinks : public QObject {
     Q_OBJECT
 
+    LinkIoThread _io;
+
 private Q_SLOTS:
     // 50 peers open links at the same moment: every one is accepted and works, and the server still answers a
     // newcomer at once.
     void fiftyClientsAtOnceAreAllAccepted()
     {
-        WsServer server;
+        WsServer server(_io);
         const QFuture<qint64> started = server.start();
         QVERIFY(waitForFuture(started));
         const qint64 port = started.result();
@@ -66,7 +68,7 @@ private Q_SLOTS:
 
         // Still responsive: a newcomer's link and a plain HTTP request are answered promptly.
         clock.restart();
-        const QFuture<PeerLinkPtr> newcomer = WsClient().connect(u"127.0.0.1"_s, port);
+        const QFuture<PeerLinkPtr> newcomer = WsClient(_io).connect(u"127.0.0.1"_s, port);
         QVERIFY(waitForFuture(newcomer, 5000));
         QVERIFY(!futureFailed(newcomer));
         QTcpSocket plain;

@@ -58,7 +58,7 @@ private Q_SLOTS:
         QTemporaryDir outgoing;
         const QString whole = outgoing.filePath(u"movie.bin"_s);
         writePatternFile(whole, 300 * 1024, 7);
-        const QFuture<PeerLinkPtr> opened = WsClient().connect(u"127.0.0.1"_s, receiver.port());
+        const QFuture<PeerLinkPtr> opened = WsClient(LinkIoThread()).connect(u"127.0.0.1"_s, receiver.port());
         QVERIFY(waitForFuture(opened));
         QVERIFY(!futureFailed(opened));
         FakePathProvider senderPaths;

@@ -42,8 +42,9 @@ template<typename Browser = FakeDnsSdBrowser> struct ControllerRig {
         .destination = BeaconTestKit::freeUdpPort() };
     DiscoveryServiceUdp udp { network, device, clock.clock(), ports };
     Browser browser;
-    WsServer server;
-    WsClient client;
+    LinkIoThread io;
+    WsServer server { io };
+    WsClient client { io };
     DiscoveryController controller { client, server, udp, browser, device, clock.clock() };
 
     ~ControllerRig() { controller.dispose(); }

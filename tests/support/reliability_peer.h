@@ -33,7 +33,7 @@ private:
     FakeFilePicker _picker;
     FakeFileSelector _selector;
     TransferService _service { _paths, _picker, _selector };
-    WsServer _server;
+    WsServer _server { LinkIoThread() };
     qint64 _port = 0;
     QList<PeerLinkPtr> _links;
 };

@@ -79,19 +79,20 @@ private:
             return { pair.first, pair.second };
         }
         if (!_server) {
-            _server = std::make_unique<WsServer>();
+            _server = std::make_unique<WsServer>(_io);
             const QFuture<qint64> started = _server->start();
             if (!waitForFuture(started) || futureFailed(started))
                 return {};
             _port = started.result();
         }
         QSignalSpy accepted(_server.get(), &WsServer::linkAccepted);
-        const QFuture<PeerLinkPtr> opened = WsClient().connect(u"127.0.0.1"_s, _port);
+        const QFuture<PeerLinkPtr> opened = WsClient(_io).connect(u"127.0.0.1"_s, _port);
         if (!waitForFuture(opened) || futureFailed(opened) || (accepted.isEmpty() && !accepted.wait(5000)))
             return {};
         return { opened.result(), accepted.at(0).at(0).value<PeerLinkPtr>() };
     }
 
+    LinkIoThread _io;
     std::unique_ptr<WsServer> _server;
     qint64 _port = 0;
     QString _file(const QString &name, qint64 size, int seed = 0)

@@ -114,8 +114,7 @@ void AvahiBrowser::_onResolve(AvahiServiceResolver *resolver, AvahiIfIndex, Avah
     auto *that = static_cast<AvahiBrowser *>(self);
     if (event == AVAHI_RESOLVER_FOUND && hostName) {
         const ResolvedService service { QString::fromUtf8(hostName), port, txtEntries(txt) };
-        QMetaObject::invokeMethod(
-            that, [that, service] { Q_EMIT that->serviceResolved(service); }, Qt::QueuedConnection);
+        that->_mailbox->post([that, service] { Q_EMIT that->serviceResolved(service); });
     } else if (event == AVAHI_RESOLVER_FAILURE) {
         that->_reportFailure(
             QStringLiteral("Cannot resolve %1: %2")
@@ -126,6 +125,5 @@ void AvahiBrowser::_onResolve(AvahiServiceResolver *resolver, AvahiIfIndex, Avah
 
 void AvahiBrowser::_reportFailure(const QString &what)
 {
-    QMetaObject::invokeMethod(
-        this, [this, what] { Q_EMIT browsingFailed(what); }, Qt::QueuedConnection);
+    _mailbox->post([this, what] { Q_EMIT browsingFailed(what); });
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "common/event_loop_mailbox.h"
 #include "platform/dns_sd_browser.h"
 
 #include <avahi-client/client.h>
@@ -7,7 +8,7 @@
 #include <avahi-common/thread-watch.h>
 
 // DNS-SD browsing through the avahi-daemon. Avahi runs its callbacks on a thread of its own; every result is
-// handed to the UI thread before it is emitted. IPv4 only, like the links.
+// handed to the UI thread through a mailbox before it is emitted (see common/threads.h). IPv4 only, like the links.
 class AvahiBrowser final : public DnsSdBrowser {
     Q_OBJECT
 public:
@@ -29,6 +30,8 @@ private:
     // Called on avahi's thread; emits on the UI thread.
     void _reportFailure(const QString &what);
 
+    // Stopping the poll joins avahi's thread, so nothing is posted once the browser is gone.
+    EventLoopMailbox *_mailbox = new EventLoopMailbox(this);
     AvahiThreadedPoll *_poll = nullptr;
     AvahiClient *_client = nullptr;
 };

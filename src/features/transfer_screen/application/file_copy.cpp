@@ -1,6 +1,7 @@
 #include "features/transfer_screen/application/file_copy.h"
 
 #include "common/async.h"
+#include "common/event_loop_mailbox.h"
 #include "features/transfer_screen/application/received_file.h"
 
 #include <QDir>
@@ -78,20 +79,23 @@ QString copyFile(const QString &source, const QString &target, ExistingTarget ex
 
 } // namespace
 
-QFuture<QString> copyFileInBackground(
-    QObject *context, const QString &source, const QString &target, ExistingTarget existing)
+QFuture<QString> copyFileInBackground(const QString &source, const QString &target, ExistingTarget existing)
 {
     auto promise = std::make_shared<QPromise<QString>>();
     promise->start();
-    QFuture<QString> copied = promise->future();
-    QThreadPool::globalInstance()->start([promise, source, target, existing] {
+    QThreadPool::globalInstance()->start([mailbox = EventLoopMailbox::create(), promise, source, target, existing] {
         try {
-            promise->addResult(copyFile(source, target, existing));
+            const QString written = copyFile(source, target, existing);
+            mailbox->post([promise, written] {
+                promise->addResult(written);
+                promise->finish();
+            });
         } catch (const TavrinError &error) {
-            promise->setException(error);
+            mailbox->post([promise, error] {
+                promise->setException(error);
+                promise->finish();
+            });
         }
-        promise->finish();
     });
-    // Hands the outcome back to the caller's thread.
-    return copied.then(context, [](const QString &written) { return written; });
+    return promise->future();
 }

@@ -3,8 +3,6 @@
 #include <QFuture>
 #include <QString>
 
-class QObject;
-
 // What a copy does when its target name is already taken.
 enum class ExistingTarget {
     Replace, // the user chose this very path in a save dialog
@@ -13,7 +11,7 @@ enum class ExistingTarget {
 
 // Copies `source` to `target` in blocks on a pool thread, so neither the UI thread nor memory is held up by the
 // file's size. The bytes go to a temporary name in the target directory, are flushed to storage, and only then get
-// the target name, so a failed copy leaves no partial target behind. Completes on `context`'s thread with the path
-// written (which differs from `target` only with Keep), or fails with a TavrinError.
-QFuture<QString> copyFileInBackground(
-    QObject *context, const QString &source, const QString &target, ExistingTarget existing);
+// the target name, so a failed copy leaves no partial target behind. Completes on the calling thread, through a mailbox
+// (see common/threads.h), with the path written (which differs from `target` only with Keep), or fails with a
+// TavrinError.
+QFuture<QString> copyFileInBackground(const QString &source, const QString &target, ExistingTarget existing);

@@ -7,8 +7,7 @@ class PeerLink;
 class ReceiveWorker;
 
 // Feeds every binary message of a link to its receive worker, and pauses the link's reading while more than
-// `maxBacklog` bytes wait for the worker: when the disk is slower than the network the peer is held back through TCP
-// instead of the queue growing with the file.
+// `maxBacklog` bytes wait for the worker: the receive worker's backlog credit (see common/threads.h).
 class LinkFeed : public QObject {
     Q_OBJECT
 public:

@@ -12,7 +12,8 @@ class StreamReceiver;
 
 // The UI-thread handle of one link's receive worker: a named thread of its own that cuts the link's byte stream into
 // frames, writes file bodies into the temporary directory and reports texts and completed files, in stream order.
-// Messages fed before the thread is up are kept in order and reach this worker only.
+// Messages fed before the thread is up are kept in order and reach this worker only. How calls cross between the two
+// threads: see common/threads.h.
 class ReceiveWorker : public QObject {
     Q_OBJECT
 public:
@@ -26,8 +27,7 @@ public:
     // any kind is emitted after this returns.
     void stop();
 
-    // Bytes fed but not yet handled by the worker (0 once it has ended); lets the feeder pause reading the link
-    // rather than queue without bound.
+    // Bytes fed but not yet handled by the worker (0 once it has ended); the feeder's backlog credit.
     qint64 backlogBytes() const;
 
 Q_SIGNALS:

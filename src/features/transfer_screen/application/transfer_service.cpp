@@ -156,7 +156,7 @@ QFuture<void> TransferService::download(FileEntryPtr entry)
                     return Async::ready();
                 }
                 const QString target = withExtension(*chosen, extension);
-                return copyFileInBackground(this, entry->path, target, ExistingTarget::Replace)
+                return copyFileInBackground(entry->path, target, ExistingTarget::Replace)
                     .then(this, [entry](const QString &written) {
                         entry->path = written;
                         entry->isSaved = true;

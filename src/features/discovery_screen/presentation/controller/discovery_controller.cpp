@@ -1,5 +1,6 @@
 #include "features/discovery_screen/presentation/controller/discovery_controller.h"
 
+#include "common/async.h"
 #include "common/console.h"
 #include "common/logging.h"
 #include "features/discovery_screen/application/discovery_service_udp.h"
@@ -62,7 +63,7 @@ void DiscoveryController::dispose()
     _udp.stop();
     _browser.stopBrowsing();
     // Not awaited: the server may never have started, and nobody is left to hear about it.
-    _server.stop();
+    Async::logFailure(_server.stop(), lcLink, QStringLiteral("Stopping the WebSocket server"));
     _disposed = true;
 }
 
@@ -92,7 +93,7 @@ void DiscoveryController::_onLinkAccepted(const PeerLinkPtr &link)
 
 void DiscoveryController::_onServiceResolved(const ResolvedService &service)
 {
-    _udp.getDeviceType().then(this, [this, service](const QString &type) {
+    const QFuture<void> merged = _udp.getDeviceType().then(this, [this, service](const QString &type) {
         const auto txtText = [&service](const QString &key) -> std::optional<QString> {
             const auto entry = service.txt.constFind(key);
             if (entry == service.txt.constEnd())
@@ -109,6 +110,7 @@ void DiscoveryController::_onServiceResolved(const ResolvedService &service)
             .deviceType = type,
         }));
     });
+    Async::logFailure(merged, lcDnsSd, QStringLiteral("Listing %1").arg(service.hostName));
 }
 
 void DiscoveryController::_onBrowsingFailed(const QString &error)

@@ -1,5 +1,7 @@
 #include "features/discovery_screen/presentation/ui/discovery_screen_state.h"
 
+#include "common/async.h"
+#include "common/logging.h"
 #include "features/discovery_screen/presentation/ui/discovery_backend.h"
 #include "platform/device_information.h"
 #include "platform/network_info.h"
@@ -41,17 +43,19 @@ void DiscoveryScreenState::_boot()
 {
     _ownIp = _network.wifiIPv4Address().value_or(QStringLiteral("0.0.0.0"));
     _refreshList();
-    _controller->startServer()
-        .then(this, [this](qint64 port) { return _controller->start(_device.localHostName(), port); })
-        .unwrap()
-        .then(this, [this] { _registerIncomingLinkReaction(); });
+    const QFuture<void> started
+        = _controller->startServer()
+              .then(this, [this](qint64 port) { return _controller->start(_device.localHostName(), port); })
+              .unwrap()
+              .then(this, [this] { _registerIncomingLinkReaction(); });
+    Async::logFailure(started, lcUdp, QStringLiteral("Starting discovery"));
 }
 
 void DiscoveryScreenState::_connect(const DeviceInfo &device)
 {
     if (_navigating)
         return;
-    _controller->connect(device).then(this, [this, device](PeerLinkPtr link) {
+    const QFuture<void> opened = _controller->connect(device).then(this, [this, device](PeerLinkPtr link) {
         if (_tornDown)
             return;
         // A second tap may have opened another link meanwhile; one transfer page at a time.
@@ -61,6 +65,7 @@ void DiscoveryScreenState::_connect(const DeviceInfo &device)
         }
         _navigate(device, std::move(link));
     });
+    Async::logFailure(opened, lcLink, QStringLiteral("Opening a link to %1").arg(device.ip()));
 }
 
 void DiscoveryScreenState::_registerIncomingLinkReaction()

@@ -1,6 +1,7 @@
 #include "features/transfer_screen/presentation/controller/transfer_controller.h"
 
 #include "common/async.h"
+#include "common/logging.h"
 #include "features/transfer_screen/application/file_copy.h"
 #include "features/transfer_screen/application/transfer_service.h"
 #include "platform/path_provider.h"
@@ -96,7 +97,7 @@ void TransferController::_handleEvent(const TransferEvent &event)
     }
     _addMessage(u"📥 "_s + entry->name + u" received"_s);
     if (_autoSaveEnabled)
-        _autoSave(entry);
+        Async::logFailure(_autoSave(entry), lcTransfer, u"Auto-saving %1"_s.arg(entry->name));
 }
 
 void TransferController::_addMessage(const QString &line)
@@ -121,7 +122,7 @@ QFuture<void> TransferController::_autoSave(FileEntryPtr entry)
     const QString name = bareFileName(entry->name);
     if (name.isEmpty() || name == u"."_s || name == u".."_s)
         return Async::failed(u"cannot save a file named %1"_s.arg(entry->name));
-    return copyFileInBackground(this, entry->path, QDir(*directory).filePath(name), ExistingTarget::Keep)
+    return copyFileInBackground(entry->path, QDir(*directory).filePath(name), ExistingTarget::Keep)
         .then(this, [this, entry](const QString &written) {
             entry->path = written;
             entry->isSaved = true;

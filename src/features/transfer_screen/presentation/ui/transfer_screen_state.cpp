@@ -1,5 +1,7 @@
 #include "features/transfer_screen/presentation/ui/transfer_screen_state.h"
 
+#include "common/async.h"
+#include "common/logging.h"
 #include "features/transfer_screen/presentation/ui/transfer_backend.h"
 #include "platform/desktop_services.h"
 #include "router/app_router.h"
@@ -70,12 +72,12 @@ void TransferScreenState::sendText()
 
 void TransferScreenState::pickFiles()
 {
-    _controller->pickFiles();
+    Async::logFailure(_controller->pickFiles(), lcTransfer, QStringLiteral("Sending picked files"));
 }
 
 void TransferScreenState::toggleAutoSave()
 {
-    _controller->toggleAutoSave();
+    Async::logFailure(_controller->toggleAutoSave(), lcTransfer, QStringLiteral("Switching auto-save"));
 }
 
 void TransferScreenState::copyLine(int row)
@@ -90,7 +92,7 @@ void TransferScreenState::copyLine(int row)
 void TransferScreenState::download(int row)
 {
     if (const FileEntryPtr entry = _fileAt(row))
-        _controller->download(entry);
+        Async::logFailure(_controller->download(entry), lcTransfer, QStringLiteral("Saving %1").arg(entry->name));
 }
 
 void TransferScreenState::open(int row)

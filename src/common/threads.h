@@ -1,0 +1,46 @@
+#pragma once
+
+// Which thread runs what, and how work crosses between them. Every file that hands work to another thread points
+// here instead of explaining it again. Nothing is shared between threads but implicitly shared values (QByteArray,
+// QString) and objects whose every call is posted to their own thread.
+//
+// UI thread (the application's main thread): screens, controllers, services, the beacon sockets and every timer;
+// the UI-side halves of the WebSocket engine (WsServer, WsClient, WebSocketLink) and of the receive worker
+// (ReceiveWorker, LinkFeed), and the FrameSender. Everything that other threads report lands here.
+//
+// Link I/O thread ("tavrin-link-io", one per process, LinkIoThread): all network I/O of every WebSocket, the
+// listener (UpgradeListener), opening handshakes (WsClient's attempts) and open links (LinkSession).
+//   UI -> I/O: boost::asio::post onto its io_context (LinkSession::_post, UpgradeListener::start and stop).
+//   I/O -> UI: the EventLoopMailbox of the WsServer, of each attempt and of each WebSocketLink.
+//   The thread runs until the last LinkIoThread handle is gone; a last handle let go on the thread itself hands the
+//   join to the UI thread through a mailbox.
+//
+// Receive worker threads ("tavrin-receive", one per link, ReceiveWorker and StreamReceiver): parse the transfer
+// stream and write received files.
+//   UI -> worker: the worker's inbox, an EventLoopMailbox that lives on the worker's thread.
+//   worker -> UI: the ReceiveWorker's EventLoopMailbox for reports; QThread's started and finished as queued signals.
+//   Stopped with quit-and-wait by its ReceiveWorker.
+//
+// The sender's file-reader thread (FrameSender's one-thread pool): reads a file's blocks while it is sent.
+//   UI -> reader: QThreadPool::start, one read at a time.  reader -> UI: the FrameSender's EventLoopMailbox.
+//
+// Avahi's poll thread (AvahiThreadedPoll): DNS-SD callbacks.
+//   UI -> Avahi: the client and browser are made before the poll starts, and freed after it stopped.
+//   Avahi -> UI: the AvahiBrowser's EventLoopMailbox.
+//
+// Qt's global pool threads: copies of received files (copyFileInBackground).
+//   UI -> pool: QThreadPool::start.  pool -> UI: an EventLoopMailbox per copy.
+//
+// The EventLoopMailbox and queued signals are the only ways back to the UI thread. QFuture continuations given a
+// context object run on that context's thread; all of ours are given UI-thread objects and are started there.
+//
+// Credit: how a receiver slower than the network holds the peer back through TCP instead of buffering.
+// - The link's read credit: a LinkSession stops reading its socket while its WebSocketLink holds 8 MiB of delivered
+//   binary messages that the link's receiver has not taken yet (maxUnreleasedBytes in link_session.cpp). The link
+//   gives taken bytes back in batches of 64 KiB (releaseBatchBytes in web_socket_link.cpp): in a burst of small
+//   messages one post to the I/O thread per message cost more than the message itself.
+// - The receive worker's backlog: LinkFeed pauses the link's reading (PeerLink::setReceivePaused) while more than
+//   4 MiB (LinkFeed::maxBacklog) wait in the worker's inbox, and resumes once the worker's reports show it back
+//   under, so a disk slower than the network stalls the peer instead of growing the queue with the file.
+// The sending side has a window of its own: a FrameSender reads a file ahead of the link by at most 4 MiB
+// (FrameSender::maxBytesInFlight), so memory stays flat on both sides whatever the file's size.
