@@ -49,9 +49,10 @@ void forwardFailure(QPromise<void> &promise)
 
 } // namespace
 
-// Everything that belongs to one link. Members are declared so that the link outlives the parts that use it.
-struct TransferService::LinkSession {
-    LinkSession(PeerLinkPtr peerLink, const QString &temporaryDirectory)
+// The link the service serves, with everything that works on it: its receive worker, the feed into the worker and
+// the sender. Members are declared so that the link outlives the parts that use it.
+struct TransferService::ServedLink {
+    ServedLink(PeerLinkPtr peerLink, const QString &temporaryDirectory)
         : link(std::move(peerLink))
         , worker(temporaryDirectory)
         , feed(*link, worker)
@@ -74,39 +75,39 @@ TransferService::~TransferService() = default;
 
 void TransferService::connect(PeerLinkPtr link)
 {
-    _retireSession();
-    _session = std::make_unique<LinkSession>(std::move(link), _paths.temporaryDirectory().value_or(QString()));
-    LinkSession &session = *_session;
-    PeerLink *peer = session.link.get();
-    // Connections made with the session's parts as context die with the session, so a retired link reaches nothing.
-    QObject::connect(peer, &PeerLink::textMessageReceived, &session.worker,
+    _retireCurrent();
+    _current = std::make_unique<ServedLink>(std::move(link), _paths.temporaryDirectory().value_or(QString()));
+    ServedLink &served = *_current;
+    PeerLink *peer = served.link.get();
+    // Connections made with the served link's parts as context die with them, so a retired link reaches nothing.
+    QObject::connect(peer, &PeerLink::textMessageReceived, &served.worker,
         [peer] { qCWarning(lcTransfer) << "text message discarded on" << peer->toString(); });
-    QObject::connect(peer, &PeerLink::completed, &session.worker, [this, &session] { _cleanup(session); });
-    QObject::connect(&session.worker, &ReceiveWorker::textReceived, this,
+    QObject::connect(peer, &PeerLink::completed, &served.worker, [this, &served] { _cleanup(served); });
+    QObject::connect(&served.worker, &ReceiveWorker::textReceived, this,
         [this](const QString &text) { _publish(TextEvent { text }); });
     QObject::connect(
-        &session.worker, &ReceiveWorker::fileReceived, this, [this](const QString &name, const QString &path) {
+        &served.worker, &ReceiveWorker::fileReceived, this, [this](const QString &name, const QString &path) {
             _publish(FileEvent { std::make_shared<FileEntry>(FileEntry { name, path, false, false }) });
         });
-    QObject::connect(&session.sender, &FrameSender::fileSent, this, [this](const QString &name, const QString &path) {
+    QObject::connect(&served.sender, &FrameSender::fileSent, this, [this](const QString &name, const QString &path) {
         _publish(FileEvent { std::make_shared<FileEntry>(FileEntry { name, path, true, false }) });
     });
 }
 
 void TransferService::sendText(const QString &text)
 {
-    if (!_session) {
+    if (!_current) {
         qCWarning(lcTransfer) << "text not sent: no link";
         return;
     }
-    _session->sender.sendText(text);
+    _current->sender.sendText(text);
 }
 
 QFuture<void> TransferService::sendFile(const QString &path)
 {
-    if (!_session)
+    if (!_current)
         return Async::failed(u"no link to send %1 on"_s.arg(path));
-    return _session->sender.sendFile(path);
+    return _current->sender.sendFile(path);
 }
 
 QFuture<void> TransferService::pickFiles()
@@ -167,27 +168,27 @@ QFuture<void> TransferService::download(FileEntryPtr entry)
 
 void TransferService::close()
 {
-    if (!_session)
+    if (!_current)
         return;
-    const PeerLinkPtr link = _session->link;
-    _retireSession();
+    const PeerLinkPtr link = _current->link;
+    _retireCurrent();
     link->close();
 }
 
-void TransferService::_cleanup(LinkSession &session)
+void TransferService::_cleanup(ServedLink &served)
 {
-    session.worker.stop();
-    session.link->close();
+    served.worker.stop();
+    served.link->close();
 }
 
-void TransferService::_retireSession()
+void TransferService::_retireCurrent()
 {
-    if (!_session)
+    if (!_current)
         return;
-    _session->worker.stop();
-    _session->sender.stop(u"the link was replaced or closed"_s);
-    releaseWhenCompleted(_session->link);
-    _session.reset();
+    _current->worker.stop();
+    _current->sender.stop(u"the link was replaced or closed"_s);
+    releaseWhenCompleted(_current->link);
+    _current.reset();
 }
 
 void TransferService::_publish(const TransferEvent &event)

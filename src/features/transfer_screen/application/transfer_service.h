@@ -46,15 +46,15 @@ Q_SIGNALS:
     void transferEvent(const TransferEvent &event);
 
 private:
-    struct LinkSession;
+    struct ServedLink;
 
-    void _cleanup(LinkSession &session);
-    void _retireSession();
+    void _cleanup(ServedLink &served);
+    void _retireCurrent();
     void _publish(const TransferEvent &event);
     void _sendInTurn(const QStringList &paths, qsizetype index, const std::shared_ptr<QPromise<void>> &promise);
 
     PathProvider &_paths;
     FilePicker &_picker;
     FileSelector &_selector;
-    std::unique_ptr<LinkSession> _session;
+    std::unique_ptr<ServedLink> _current;
 };
