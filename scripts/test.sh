@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Installs what is missing, checks the C++ formatting, builds Tavrin and runs every test inside a private network namespace (see isolated.sh),
-# then the whole suite again built with AddressSanitizer and UndefinedBehaviorSanitizer, then every fuzzer for 60 s.
+# Installs what is missing, checks the C++ formatting, builds Tavrin, lints the QML (any qmllint warning fails) and runs
+# every test inside a private network namespace (see isolated.sh), then the whole suite again built with
+# AddressSanitizer and UndefinedBehaviorSanitizer, then every fuzzer for 60 s.
 # Any failing stage fails the command. Extra arguments go to both ctest runs (for instance -R beacon).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -8,6 +9,7 @@ build=${TAVRIN_BUILD_DIR:-$root/build}
 "$root/scripts/install_deps.sh"
 "$root/scripts/lib/check_format.sh"
 "$root/scripts/build.sh"
+cmake --build "$build" --target all_qmllint
 # CI must have a working DNS-SD daemon: there the DNS-SD tests fail instead of skipping.
 if [ "${CI:-}" = true ]; then export TAVRIN_REQUIRE_AVAHI=1; fi
 "$root/scripts/isolated.sh" ctest --test-dir "$build" --output-on-failure -j "$(nproc)" "$@"

@@ -1,4 +1,5 @@
 pragma Singleton
+pragma ComponentBehavior: Bound
 import QtQuick
 
 // The application's light theme: colours from the seed #5D6FE6 on a light grey page, white surfaces, Inter type.
