@@ -1,4 +1,5 @@
 #include "features/discovery_screen/presentation/ui/discovery_screen_state.h"
+#include "features/transfer_screen/presentation/controller/text_pages.h"
 #include "features/transfer_screen/presentation/ui/transfer_screen_state.h"
 #include "support/screen_fakes.h"
 
@@ -145,6 +146,41 @@ private Q_SLOTS:
         QTest::keyClick(&screen.view, Qt::Key_Return);
         QCOMPARE(f.controller->messages(), QStringList({ QStringLiteral("from the peer"), QStringLiteral("word") }));
         QCOMPARE(field->property("text").toString(), QString());
+    }
+
+    // A line of 1 MiB is drawn as its first page only, so laying it out cannot hold the window; the copy button still
+    // copies all of it, and "Show more" opens the whole line as pages of which only those in view are made.
+    void longLineShowsItsFirstPageAndCopiesWhole()
+    {
+        TransferFixture f;
+        ScreenView screen(QStringLiteral("features/transfer_screen/presentation/ui/TransferScreen.qml"), f.state.get());
+        QVERIFY(screen.ready());
+        QString line;
+        while (line.size() < 1024 * 1024)
+            line += QStringLiteral("word%1 ").arg(line.size() % 97);
+        f.controller->addLine(QStringLiteral("short"));
+        f.controller->addLine(line);
+        QTRY_VERIFY(screen.item(QStringLiteral("copyButton_1")));
+
+        const QString shown = screen.item(QStringLiteral("line_1"))->property("text").toString();
+        QVERIFY2(shown.size() <= TextPages::maxLength, qPrintable(QString::number(shown.size())));
+        QVERIFY(!shown.isEmpty() && line.startsWith(shown));
+        QVERIFY(!screen.item(QStringLiteral("showMoreButton_0"))->isVisible());
+        QQuickItem *showMore = screen.item(QStringLiteral("showMoreButton_1"));
+        QVERIFY(showMore->isVisible());
+        QCOMPARE(showMore->property("text").toString(), QStringLiteral("Show more"));
+
+        QMetaObject::invokeMethod(screen.item(QStringLiteral("copyButton_1")), "clicked");
+        QCOMPARE(f.clipboard.text, line);
+
+        QMetaObject::invokeMethod(showMore, "clicked");
+        QQuickItem *overlay = screen.view.contentItem();
+        QTRY_VERIFY(screen.item(QStringLiteral("page_0"), overlay));
+        QQuickItem *pages = screen.item(QStringLiteral("linePages"), overlay);
+        QVERIFY(pages->isVisible());
+        QVERIFY(pages->property("count").toInt() > line.size() / TextPages::maxLength);
+        QCOMPARE(screen.item(QStringLiteral("page_0"), overlay)->property("text").toString(), shown);
+        QVERIFY(!screen.item(QStringLiteral("page_100"), overlay));
     }
 
     void filesTabShowsEachStatesPictureAndSubtitle()

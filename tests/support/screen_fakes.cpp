@@ -63,7 +63,6 @@ std::shared_ptr<Link> Discovery::completeConnect()
 
 Transfer::Transfer()
 {
-    _messageModel.setItemRoleNames({ { Qt::UserRole + 1, "text" } });
     _fileModel.setItemRoleNames({ { Qt::UserRole + 1, "name" }, { Qt::UserRole + 2, "path" },
         { Qt::UserRole + 3, "isSent" }, { Qt::UserRole + 4, "isSaved" } });
 }
@@ -108,9 +107,7 @@ QFuture<void> Transfer::toggleAutoSave()
 void Transfer::addLine(const QString &line)
 {
     _messages << line;
-    auto *item = new QStandardItem;
-    item->setData(line, Qt::UserRole + 1);
-    _messageModel.appendRow(item);
+    _messageModel.append(line);
 }
 
 void Transfer::addFile(FileEntryPtr entry)

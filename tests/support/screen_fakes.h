@@ -1,6 +1,7 @@
 #pragma once
 
 #include "features/discovery_screen/presentation/ui/discovery_backend.h"
+#include "features/transfer_screen/presentation/controller/transcript_model.h"
 #include "features/transfer_screen/presentation/ui/transfer_backend.h"
 #include "platform/desktop_services.h"
 #include "platform/device_information.h"
@@ -112,7 +113,7 @@ private:
     QString _input;
     QStringList _messages;
     QList<FileEntryPtr> _files;
-    mutable QStandardItemModel _messageModel;
+    mutable TranscriptModel _messageModel;
     mutable QStandardItemModel _fileModel;
 };
 

@@ -3,11 +3,13 @@
 #include <QAbstractListModel>
 #include <QStringList>
 
-// The chat transcript for QML, oldest line first. Role "text". Lines are only ever appended.
+// The chat transcript for QML, oldest line first. Lines are only ever appended. Roles: "text" (the whole line, for
+// copying and for the full view), "shownText" (what the chat draws: the line's first page, see TextPages) and
+// "isCut" (whether the line goes on beyond it).
 class TranscriptModel : public QAbstractListModel {
     Q_OBJECT
 public:
-    enum Role { TextRole = Qt::UserRole + 1 };
+    enum Role { TextRole = Qt::UserRole + 1, ShownTextRole, IsCutRole };
 
     using QAbstractListModel::QAbstractListModel;
 

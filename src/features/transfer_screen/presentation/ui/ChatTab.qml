@@ -4,7 +4,8 @@ import QtQuick.Controls
 import QtQuick.Layouts
 import Tavrin
 
-// The transcript, one bordered item per line, oldest first. Appends keep the scroll position.
+// The transcript, one bordered item per line, oldest first. Appends keep the scroll position. A long line shows its
+// first page and a button that opens the whole line in a viewer; the copy button always copies the whole line.
 ListView {
     id: chat
 
@@ -22,6 +23,8 @@ ListView {
 
         required property int index
         required property string text
+        required property string shownText
+        required property bool isCut
 
         x: 12
         width: ListView.view.width - 24
@@ -37,15 +40,24 @@ ListView {
             anchors.margins: 8
             anchors.leftMargin: 12
 
-            TextEdit {
-                objectName: "line_" + item.index
+            ColumnLayout {
                 Layout.fillWidth: true
-                text: item.text
-                readOnly: true
-                selectByMouse: true
-                wrapMode: TextEdit.Wrap
-                font.family: Theme.fontFamily
-                font.pixelSize: 16
+                spacing: 0
+
+                LineText {
+                    objectName: "line_" + item.index
+                    Layout.fillWidth: true
+                    text: item.shownText
+                }
+
+                Button {
+                    objectName: "showMoreButton_" + item.index
+                    visible: item.isCut
+                    flat: true
+                    font.capitalization: Font.MixedCase
+                    text: qsTr("Show more")
+                    onClicked: fullLine.pages.show(item.text)
+                }
             }
 
             ToolButton {
@@ -55,5 +67,9 @@ ListView {
                 onClicked: chat.screenState.copyLine(item.index)
             }
         }
+    }
+
+    LineViewer {
+        id: fullLine
     }
 }

@@ -1,0 +1,13 @@
+pragma ComponentBehavior: Bound
+import QtQuick
+import Tavrin
+
+// Transcript text as the chat and the line viewer show it: plain, selectable with the pointer, wrapping.
+TextEdit {
+    textFormat: TextEdit.PlainText
+    readOnly: true
+    selectByMouse: true
+    wrapMode: TextEdit.Wrap
+    font.family: Theme.fontFamily
+    font.pixelSize: 16
+}
