@@ -1,5 +1,5 @@
+#include "features/transfer_screen/presentation/controller/file_list_model.h"
 #include "features/transfer_screen/presentation/ui/file_rows_model.h"
-#include "support/screen_fakes.h"
 
 #include <QSignalSpy>
 #include <QTest>
@@ -58,11 +58,11 @@ private Q_SLOTS:
         QFETCH(bool, isSaved);
         QFETCH(QString, pictureKind);
         QFETCH(QString, subtitle);
-        ScreenFakes::Transfer controller;
-        controller.addFile(
+        FileListModel files;
+        files.append(
             std::make_shared<FileEntry>(FileEntry { name, QStringLiteral("/tmp/x/") + name, isSent, isSaved }));
         FileRowsModel rows;
-        rows.setSourceModel(controller.fileModel());
+        rows.setSourceModel(&files);
         const QModelIndex row = rows.index(0, 0);
         QCOMPARE(row.data(FileRowsModel::PictureKindRole).toString(), pictureKind);
         QCOMPARE(row.data(FileRowsModel::SubtitleRole).toString(), subtitle);
@@ -72,14 +72,15 @@ private Q_SLOTS:
 
     void aSavedEntryChangesTheDerivedRolesToo()
     {
-        ScreenFakes::Transfer controller;
-        controller.addFile(std::make_shared<FileEntry>(
-            FileEntry { QStringLiteral("a.txt"), QStringLiteral("/tmp/a.txt"), false, false }));
+        FileListModel files;
+        const FileEntryPtr entry = std::make_shared<FileEntry>(
+            FileEntry { QStringLiteral("a.txt"), QStringLiteral("/tmp/a.txt"), false, false });
+        files.append(entry);
         FileRowsModel rows;
-        rows.setSourceModel(controller.fileModel());
+        rows.setSourceModel(&files);
         QSignalSpy changed(&rows, &QAbstractItemModel::dataChanged);
-        auto *source = controller.fileModel();
-        source->setData(source->index(0, 0), true, source->roleNames().key("isSaved"));
+        entry->isSaved = true;
+        files.entryChanged(entry);
         QVERIFY(changed.size() >= 1);
         QVERIFY(changed.last().at(2).value<QList<int>>().contains(FileRowsModel::SubtitleRole));
         QCOMPARE(rows.index(0, 0).data(FileRowsModel::SubtitleRole).toString(), QStringLiteral("received"));
