@@ -1,6 +1,5 @@
 #include "di/service_registry.h"
 #include "features/discovery_screen/presentation/controller/discovery_controller.h"
-#include "features/discovery_screen/presentation/ui/discovery_controller_backend.h"
 #include "features/discovery_screen/presentation/ui/discovery_screen_state.h"
 #include "features/transfer_screen/presentation/controller/transfer_controller.h"
 #include "features/transfer_screen/presentation/ui/transfer_controller_backend.h"
@@ -20,8 +19,7 @@ PageBuilders applicationPageBuilders()
                 DiscoveryController &controller = registry.get<DiscoveryController>();
                 NetworkInfo &network = registry.get<NetworkInfo>();
                 DeviceInformation &device = registry.get<DeviceInformation>();
-                return std::make_unique<DiscoveryScreenState>(
-                    std::make_unique<DiscoveryControllerBackend>(controller), router, network, device);
+                return std::make_unique<DiscoveryScreenState>(controller, router, network, device);
             },
         .transfer =
             [](AppRouter &router, const TransferRouteArgs &args) {

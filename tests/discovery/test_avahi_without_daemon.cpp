@@ -1,4 +1,3 @@
-#include "features/discovery_screen/presentation/ui/discovery_controller_backend.h"
 #include "features/discovery_screen/presentation/ui/discovery_screen_state.h"
 #include "platform/linux/avahi_browser.h"
 #include "router/app_router.h"
@@ -40,8 +39,8 @@ private Q_SLOTS:
         const std::unique_ptr<QUdpSocket> ourBeacons = BeaconTestKit::sharedListener(rig.ports.destination);
         PageBuilders builders = ScreenFakes::recordingPageBuilders();
         builders.discovery = [&rig](AppRouter &router) {
-            return std::make_unique<DiscoveryScreenState>(std::make_unique<DiscoveryControllerBackend>(rig.controller),
-                router, rig.network, rig.device, rig.clock.clock());
+            return std::make_unique<DiscoveryScreenState>(
+                rig.controller, router, rig.network, rig.device, rig.clock.clock());
         };
         AppRouter router(builders);
         router.start();

@@ -4,6 +4,7 @@
 #include "features/discovery_screen/presentation/ui/discovery_screen_state.h"
 #include "features/transfer_screen/presentation/ui/transfer_screen_state.h"
 #include "main/app_fonts.h"
+#include "support/discovery_test_kit.h"
 #include "support/screen_fakes.h"
 
 #include <QDeadlineTimer>
@@ -21,11 +22,9 @@ using namespace ScreenFakes;
 namespace {
 
 struct Scene {
-    Network network;
-    Device deviceInfo;
+    DiscoveryTestKit::ControllerRig<> discovery;
     ClipboardFake clipboard;
     Opener opener;
-    Discovery *discovery = nullptr;
     Transfer *transfer = nullptr;
 };
 
@@ -69,13 +68,11 @@ int main(int argc, char *argv[])
     QQuickStyle::setStyle(QStringLiteral("Material"));
 
     Scene scene;
-    scene.network.address = QStringLiteral("192.168.1.5");
+    scene.discovery.network.address = QStringLiteral("192.168.1.5");
     AppRouter router({ .discovery =
                            [&scene](AppRouter &r) {
-                               auto backend = std::make_unique<Discovery>();
-                               scene.discovery = backend.get();
                                return std::make_unique<DiscoveryScreenState>(
-                                   std::move(backend), r, scene.network, scene.deviceInfo);
+                                   scene.discovery.controller, r, scene.discovery.network, scene.discovery.device);
                            },
         .transfer =
             [&scene](AppRouter &r, const TransferRouteArgs &args) {
@@ -96,9 +93,15 @@ int main(int argc, char *argv[])
     if (view.status() != QQuickView::Ready || !QTest::qWaitForWindowExposed(&view))
         return 1;
 
-    const DeviceInfo desk = device(QStringLiteral("192.168.1.20"), QStringLiteral("design-studio"), 50123);
-    scene.discovery->publish({ device(QStringLiteral("192.168.1.5"), QStringLiteral("this machine")), desk,
-        device(QStringLiteral("192.168.1.34"), QStringLiteral("Anna's phone"), 41877, QStringLiteral("Телефон")) });
+    // Peers reach the list once the discovery page has started discovery.
+    if (!QTest::qWaitFor([&scene] { return !scene.discovery.browser.startedTypes.isEmpty(); }))
+        return 1;
+    using DiscoveryTestKit::peerRecord;
+    const DeviceInfo desk = peerRecord(QStringLiteral("192.168.1.20"), QStringLiteral("design-studio"), 50123);
+    Q_EMIT scene.discovery.udp.devicesChanged(
+        { peerRecord(QStringLiteral("192.168.1.5"), QStringLiteral("this machine")), desk,
+            peerRecord(
+                QStringLiteral("192.168.1.34"), QStringLiteral("Anna's phone"), 41877, QStringLiteral("Телефон")) });
     bool saved = grab(view, out.filePath(QStringLiteral("discovery.png")));
 
     router.push(TransferRoute(desk, makeLink()));

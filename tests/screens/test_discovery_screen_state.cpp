@@ -1,31 +1,61 @@
 #include "features/discovery_screen/presentation/ui/discovery_screen_state.h"
+#include "support/async_wait.h"
+#include "support/discovery_test_kit.h"
 #include "support/screen_fakes.h"
+#include "wire/beacon_codec.h"
 
+#include <QNetworkDatagram>
 #include <QSignalSpy>
 #include <QTest>
 
-using namespace ScreenFakes;
+#include <algorithm>
+
+using namespace DiscoveryTestKit;
 
 namespace {
 
-const Timestamp now(1'800'000'000'000'000);
+// The first beacon leaves one tick after discovery starts.
+constexpr int beaconWaitMs = 3000;
+// A purge tick comes every 5 s of real time; allow one tick and some slack.
+constexpr int purgeWaitMs = DiscoveryController::purgeIntervalMs + 2000;
 
-// A router whose discovery page is a DiscoveryScreenState over fakes, and whose transfer pages only record.
+// Another instance's link server on loopback, for taps to connect to.
+struct PeerServer {
+    PeerServer()
+    {
+        QObject::connect(
+            &server, &WsServer::linkAccepted, &server, [this](const PeerLinkPtr &link) { accepted.append(link); });
+        port = server.start().result();
+    }
+
+    qsizetype closedLinks() const
+    {
+        return std::count_if(
+            accepted.cbegin(), accepted.cend(), [](const PeerLinkPtr &link) { return link->isCompleted(); });
+    }
+
+    WsServer server;
+    qint64 port = 0;
+    QList<PeerLinkPtr> accepted;
+};
+
+// A router whose discovery page is a DiscoveryScreenState over a real discovery controller, and whose transfer pages
+// only record. The test hears the beacons the page's discovery sends.
 struct Fixture {
     Fixture()
         : router({ .discovery =
                        [this](AppRouter &r) {
-                           auto backend = std::make_unique<Discovery>();
-                           discovery = backend.get();
                            return std::make_unique<DiscoveryScreenState>(
-                               std::move(backend), r, network, deviceInfo, [] { return now; });
+                               rig.controller, r, rig.network, rig.device, rig.clock.clock());
                        },
-            .transfer
-            = [](AppRouter &, const TransferRouteArgs &args) { return std::make_unique<RecordingPage>(args); } })
+            .transfer = ScreenFakes::recordingPageBuilders().transfer })
     { }
 
     DiscoveryScreenState &screen() { return *static_cast<DiscoveryScreenState *>(router.topPage()); }
-    const TransferRouteArgs &transferArgs() { return static_cast<RecordingPage *>(router.topPage())->args; }
+    const TransferRouteArgs &transferArgs()
+    {
+        return static_cast<ScreenFakes::RecordingPage *>(router.topPage())->args;
+    }
     QStringList listedIps()
     {
         QStringList ips;
@@ -34,19 +64,43 @@ struct Fixture {
             ips << model.device(row).ip();
         return ips;
     }
-    // Starts the screen and waits until its boot has registered the incoming-link reaction.
+    // The beacon service's list, as the controller merges it.
+    void publish(const QList<DeviceInfo> &records) { Q_EMIT rig.udp.devicesChanged(records); }
+
+    // Starts the screen and waits until its boot has started discovery.
     void boot()
     {
         router.start();
-        QTRY_COMPARE(discovery->startedPort, discovery->serverPort);
-        QTest::qWait(0);
+        QTRY_VERIFY(!rig.browser.startedTypes.isEmpty());
     }
 
-    Network network;
-    Device deviceInfo;
-    Discovery *discovery = nullptr;
+    // The first beacon that this instance sent once discovery ran.
+    const std::optional<Beacon> &firstBeacon()
+    {
+        if (!_firstBeacon && QTest::qWaitFor([this] { return beacons->hasPendingDatagrams(); }, beaconWaitMs))
+            _firstBeacon = decodeBeacon(beacons->receiveDatagram().data());
+        return _firstBeacon;
+    }
+
+    // Opens a link to the port this instance announces, as a peer would; yields the peer's end.
+    QFuture<PeerLinkPtr> linkFromPeer()
+    {
+        const std::optional<Beacon> &beacon = firstBeacon();
+        return WsClient().connect(QStringLiteral("127.0.0.1"), beacon ? beacon->port : 0);
+    }
+
+    ControllerRig<> rig;
+    std::unique_ptr<QUdpSocket> beacons = BeaconTestKit::sharedListener(rig.ports.destination);
     AppRouter router;
+
+private:
+    std::optional<Beacon> _firstBeacon;
 };
+
+bool opened(const QFuture<PeerLinkPtr> &link)
+{
+    return waitForFuture(link) && !futureFailed(link);
+}
 
 } // namespace
 
@@ -54,23 +108,27 @@ class DiscoveryScreenStateTest : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
-    void bootStartsTheServerThenDiscoveryWithTheHostNameAsRoom()
+    void bootAnnouncesTheServersPortWithTheHostNameAsRoom()
     {
         Fixture f;
         f.boot();
-        QCOMPARE(f.discovery->startedRoom, QStringLiteral("test-host"));
-        QCOMPARE(f.discovery->startedPort, qint64(50100));
+        const std::optional<Beacon> &beacon = f.firstBeacon();
+        QVERIFY(beacon);
+        QCOMPARE(beacon->room, QStringLiteral("test-host"));
+        QVERIFY(opened(f.linkFromPeer()));
+        QTRY_VERIFY(f.rig.controller.incomingSocket());
     }
 
     void ownRecordIsHiddenOnlyOnceTheAddressIsKnown()
     {
         Fixture f;
-        f.network.address = QStringLiteral("192.168.1.5");
-        auto backend = std::make_unique<Discovery>();
-        Discovery &discovery = *backend;
-        DiscoveryScreenState screen(std::move(backend), f.router, f.network, f.deviceInfo);
-        discovery.publish({ device(QStringLiteral("192.168.1.5"), QStringLiteral("Me")),
-            device(QStringLiteral("192.168.1.20"), QStringLiteral("Desk")) });
+        f.rig.network.address = QStringLiteral("192.168.1.5");
+        // Discovery already runs when the page is made, so records are there before its boot learns the address.
+        const QFuture<void> started = f.rig.controller.start(QStringLiteral("room"), 1);
+        QVERIFY(waitForFuture(started) && !futureFailed(started));
+        f.publish({ peerRecord(QStringLiteral("192.168.1.5"), QStringLiteral("Me")),
+            peerRecord(QStringLiteral("192.168.1.20"), QStringLiteral("Desk")) });
+        DiscoveryScreenState screen(f.rig.controller, f.router, f.rig.network, f.rig.device);
         // Until boot has learnt the address, the comparison is with 0.0.0.0.
         QCOMPARE(screen.devices()->rowCount(), 2);
         screen.setUp();
@@ -81,14 +139,14 @@ private Q_SLOTS:
     void onlyOwnRecordsLeaveTheListEmpty()
     {
         Fixture f;
-        f.network.address = QStringLiteral("192.168.1.5");
+        f.rig.network.address = QStringLiteral("192.168.1.5");
         f.boot();
         QSignalSpy emptiness(f.screen().devices(), &DeviceListModel::isEmptyChanged);
         QVERIFY(f.screen().devices()->isEmpty());
-        f.discovery->publish({ device(QStringLiteral("192.168.1.5"), QStringLiteral("Me")) });
+        f.publish({ peerRecord(QStringLiteral("192.168.1.5"), QStringLiteral("Me")) });
         QVERIFY(f.screen().devices()->isEmpty());
-        f.discovery->publish({ device(QStringLiteral("192.168.1.5"), QStringLiteral("Me")),
-            device(QStringLiteral("192.168.1.20"), QStringLiteral("Desk")) });
+        f.publish({ peerRecord(QStringLiteral("192.168.1.5"), QStringLiteral("Me")),
+            peerRecord(QStringLiteral("192.168.1.20"), QStringLiteral("Desk")) });
         QVERIFY(!f.screen().devices()->isEmpty());
         QCOMPARE(emptiness.size(), 1);
     }
@@ -97,7 +155,7 @@ private Q_SLOTS:
     {
         Fixture f;
         f.boot();
-        f.discovery->publish({ device(QStringLiteral("192.168.1.5"), QStringLiteral("Me")) });
+        f.publish({ peerRecord(QStringLiteral("192.168.1.5"), QStringLiteral("Me")) });
         QCOMPARE(f.listedIps(), QStringList { QStringLiteral("192.168.1.5") });
     }
 
@@ -118,7 +176,7 @@ private Q_SLOTS:
         QFETCH(QString, iconKind);
         Fixture f;
         f.boot();
-        f.discovery->publish({ device(QStringLiteral("192.168.1.20"), QStringLiteral("Desk"), 50123, deviceType) });
+        f.publish({ peerRecord(QStringLiteral("192.168.1.20"), QStringLiteral("Desk"), 50123, deviceType) });
         const QModelIndex row = f.screen().devices()->index(0);
         QCOMPARE(row.data(DeviceListModel::NameRole).toString(), QStringLiteral("Desk"));
         QCOMPARE(row.data(DeviceListModel::SubtitleRole).toString(), QStringLiteral("192.168.1.20:50123"));
@@ -129,124 +187,133 @@ private Q_SLOTS:
     {
         Fixture f;
         f.boot();
-        const QList<DeviceInfo> two { device(QStringLiteral("192.168.1.20"), QStringLiteral("Desk")),
-            device(QStringLiteral("192.168.1.21"), QStringLiteral("Laptop")) };
-        f.discovery->publish(two);
+        // The first record has been silent too long: the controller's next purge drops it.
+        const QList<DeviceInfo> two { f.rig.beaconRecord(
+                                          QStringLiteral("192.168.1.20"), QStringLiteral("r"), 8'000'000),
+            f.rig.beaconRecord(QStringLiteral("192.168.1.21"), QStringLiteral("r")) };
+        f.publish(two);
         QSignalSpy reset(f.screen().devices(), &QAbstractItemModel::modelReset);
         QSignalSpy removed(f.screen().devices(), &QAbstractItemModel::rowsRemoved);
-        f.discovery->publish(two);
-        f.discovery->publish({ two.at(1) });
+        f.publish(two);
+        QCOMPARE(f.listedIps(), QStringList({ QStringLiteral("192.168.1.20"), QStringLiteral("192.168.1.21") }));
+        QTRY_COMPARE_WITH_TIMEOUT(removed.size(), 1, purgeWaitMs);
         QCOMPARE(reset.size(), 0);
-        QCOMPARE(removed.size(), 1);
         QCOMPARE(f.listedIps(), QStringList { QStringLiteral("192.168.1.21") });
     }
 
     void tapConnectsAndPushesTheTransferPageWithThatPeerAndLink()
     {
         Fixture f;
+        PeerServer peer;
         f.boot();
-        const DeviceInfo desk = device(QStringLiteral("192.168.1.20"), QStringLiteral("Desk"));
-        f.discovery->publish({ desk });
+        const DeviceInfo desk = peerRecord(QStringLiteral("127.0.0.1"), QStringLiteral("Desk"), peer.port);
+        f.publish({ desk });
         f.screen().connectToRow(0);
-        QCOMPARE(f.discovery->connectRequests, QList<DeviceInfo> { desk });
-        const auto link = f.discovery->completeConnect();
         QTRY_COMPARE(f.router.depth(), 2);
         QCOMPARE(f.transferArgs().deviceInfo, desk);
-        QCOMPARE(f.transferArgs().socket.get(), link.get());
+        QTRY_COMPARE(peer.accepted.size(), 1);
+        QVERIFY(!f.transferArgs().socket->isCompleted());
     }
 
     void tapWhileATransferPageIsOpenDoesNothingUntilItIsPopped()
     {
         Fixture f;
+        PeerServer peer;
         f.boot();
-        f.discovery->publish({ device(QStringLiteral("192.168.1.20"), QStringLiteral("Desk")) });
+        f.publish({ peerRecord(QStringLiteral("127.0.0.1"), QStringLiteral("Desk"), peer.port) });
         auto &screen = f.screen();
         screen.connectToRow(0);
-        f.discovery->completeConnect();
         QTRY_COMPARE(f.router.depth(), 2);
+        QTRY_COMPARE(peer.accepted.size(), 1);
 
         screen.connectToRow(0);
-        QCOMPARE(f.discovery->connectRequests.size(), 1);
+        // Nothing to wait for: a link that is never opened sends no signal.
+        QTest::qWait(200);
+        QCOMPARE(peer.accepted.size(), 1);
 
         f.router.pop();
         QTest::qWait(0);
         screen.connectToRow(0);
-        QCOMPARE(f.discovery->connectRequests.size(), 2);
+        QTRY_COMPARE(peer.accepted.size(), 2);
+        QTRY_COMPARE(f.router.depth(), 2);
     }
 
     void aSecondLinkOpenedByADoubleTapIsClosedNotPushed()
     {
         Fixture f;
+        PeerServer peer;
         f.boot();
-        f.discovery->publish({ device(QStringLiteral("192.168.1.20"), QStringLiteral("Desk")) });
+        f.publish({ peerRecord(QStringLiteral("127.0.0.1"), QStringLiteral("Desk"), peer.port) });
         f.screen().connectToRow(0);
         f.screen().connectToRow(0);
-        f.discovery->completeConnect();
-        QTRY_COMPARE(f.router.depth(), 2);
-        const auto second = f.discovery->completeConnect();
-        QTRY_COMPARE(second->closeCalls, 1);
+        QTRY_COMPARE(peer.accepted.size(), 2);
+        QTRY_COMPARE(peer.closedLinks(), 1);
         QCOMPARE(f.router.depth(), 2);
+        QVERIFY(!f.transferArgs().socket->isCompleted());
     }
 
     void incomingLinkFromAKnownPeerOpensItsTransferPage()
     {
         Fixture f;
         f.boot();
-        const DeviceInfo desk = device(QStringLiteral("192.168.1.20"), QStringLiteral("Desk"));
-        f.discovery->publish({ device(QStringLiteral("192.168.1.9"), QStringLiteral("Other")), desk });
-        const auto link = makeLink(QStringLiteral("192.168.1.20"));
-        f.discovery->accept(link);
+        const DeviceInfo desk = peerRecord(QStringLiteral("127.0.0.1"), QStringLiteral("Desk"));
+        f.publish({ peerRecord(QStringLiteral("192.168.1.9"), QStringLiteral("Other")), desk });
+        QVERIFY(opened(f.linkFromPeer()));
         QTRY_COMPARE(f.router.depth(), 2);
         QCOMPARE(f.transferArgs().deviceInfo, desk);
-        QCOMPARE(f.transferArgs().socket.get(), link.get());
+        QCOMPARE(f.transferArgs().socket, f.rig.controller.incomingSocket());
     }
 
     void incomingLinkFromAnUnknownAddressGetsThePlaceholderRecord()
     {
         Fixture f;
         f.boot();
-        f.discovery->accept(makeLink(QStringLiteral("10.0.0.7")));
+        QVERIFY(opened(f.linkFromPeer()));
         QTRY_COMPARE(f.router.depth(), 2);
         const DeviceInfo &peer = f.transferArgs().deviceInfo;
         QCOMPARE(peer.name(), QStringLiteral("Неизвестное"));
-        QCOMPARE(peer.ip(), QStringLiteral("10.0.0.7"));
+        QCOMPARE(peer.ip(), QStringLiteral("127.0.0.1"));
         QCOMPARE(peer.tcpPort(), qint64(0));
         QCOMPARE(peer.roomCode(), QStringLiteral("unknown"));
         QCOMPARE(peer.deviceType(), QStringLiteral("Неизвестно"));
-        QCOMPARE(peer.lastSeen(), now);
+        QCOMPARE(peer.lastSeen(), f.rig.clock.now());
     }
 
     void linkAcceptedBeforeBootEndsIsActedOnWhenTheReactionRegisters()
     {
         Fixture f;
-        f.discovery = nullptr;
-        f.router.start();
-        f.discovery->accept(makeLink(QStringLiteral("10.0.0.7")));
+        // The server already runs and has published a link when the page's boot starts.
+        const QFuture<qint64> port = f.rig.controller.startServer();
+        QVERIFY(waitForFuture(port));
+        QVERIFY(opened(WsClient().connect(QStringLiteral("127.0.0.1"), port.result())));
+        QTRY_VERIFY(f.rig.controller.incomingSocket());
+        f.boot();
         QTRY_COMPARE(f.router.depth(), 2);
+        QCOMPARE(f.transferArgs().socket, f.rig.controller.incomingSocket());
     }
 
     void linkAcceptedWhileATransferPageIsOpenIsClosedAndNeverOpened()
     {
         Fixture f;
         f.boot();
-        const auto first = makeLink(QStringLiteral("10.0.0.7"));
-        f.discovery->accept(first);
+        const QFuture<PeerLinkPtr> first = f.linkFromPeer();
+        QVERIFY(opened(first));
         QTRY_COMPARE(f.router.depth(), 2);
 
-        const auto second = makeLink(QStringLiteral("10.0.0.8"));
-        f.discovery->accept(second);
-        QCOMPARE(second->closeCalls, 1);
-        QCOMPARE(first->closeCalls, 0);
+        const QFuture<PeerLinkPtr> second = f.linkFromPeer();
+        QVERIFY(opened(second));
+        QTRY_VERIFY(second.result()->isCompleted());
+        QVERIFY(!first.result()->isCompleted());
         QCOMPARE(f.router.depth(), 2);
 
         // Neither a new list nor the page closing reopens a page for a link already acted on.
         f.router.pop();
         QTest::qWait(0);
-        f.discovery->publish({ device(QStringLiteral("10.0.0.7"), QStringLiteral("Desk")) });
+        f.publish({ peerRecord(QStringLiteral("127.0.0.1"), QStringLiteral("Desk")) });
         QTest::qWait(0);
         QCOMPARE(f.router.depth(), 1);
 
-        f.discovery->accept(makeLink(QStringLiteral("10.0.0.9")));
+        QVERIFY(opened(f.linkFromPeer()));
         QTRY_COMPARE(f.router.depth(), 2);
     }
 
@@ -254,9 +321,12 @@ private Q_SLOTS:
     {
         Fixture f;
         f.boot();
-        auto *discovery = f.discovery;
+        QVERIFY(f.firstBeacon());
         f.router.clear();
-        QCOMPARE(discovery->disposeCalls, 1);
+        QCOMPARE(f.rig.browser.stops, 1);
+        const QFuture<PeerLinkPtr> refused = f.linkFromPeer();
+        QVERIFY(waitForFuture(refused));
+        QVERIFY(futureFailed(refused));
     }
 };
 

@@ -1,6 +1,8 @@
 #include "features/discovery_screen/presentation/ui/discovery_screen_state.h"
 #include "features/transfer_screen/presentation/controller/text_pages.h"
 #include "features/transfer_screen/presentation/ui/transfer_screen_state.h"
+#include "support/async_wait.h"
+#include "support/discovery_test_kit.h"
 #include "support/screen_fakes.h"
 
 #include <QImage>
@@ -61,11 +63,12 @@ private Q_SLOTS:
     void discoveryScreenShowsTheEmptyStateThenThePeers()
     {
         AppRouter router(recordingPageBuilders());
-        Network network;
-        Device deviceInfo;
-        auto backend = std::make_unique<Discovery>();
-        Discovery &discovery = *backend;
-        DiscoveryScreenState state(std::move(backend), router, network, deviceInfo);
+        DiscoveryTestKit::ControllerRig<> rig;
+        WsServer phone;
+        const qint64 phonePort = phone.start().result();
+        DiscoveryScreenState state(rig.controller, router, rig.network, rig.device);
+        state.setUp();
+        QTRY_VERIFY(!rig.browser.startedTypes.isEmpty());
         ScreenView screen(QStringLiteral("features/discovery_screen/presentation/ui/DiscoveryScreen.qml"), &state);
         QVERIFY(screen.ready());
 
@@ -78,8 +81,10 @@ private Q_SLOTS:
         QCOMPARE(empty->property("text").toString(),
             QStringLiteral("Откройте приложение на другом устройстве, которое подключено к той же сети WI-FI"));
 
-        discovery.publish({ device(QStringLiteral("192.168.1.20"), QStringLiteral("Desk"), 50123),
-            device(QStringLiteral("192.168.1.21"), QStringLiteral("Phone"), 50124, QStringLiteral("Телефон")) });
+        Q_EMIT rig.udp.devicesChanged(
+            { DiscoveryTestKit::peerRecord(QStringLiteral("192.168.1.20"), QStringLiteral("Desk"), 50123),
+                DiscoveryTestKit::peerRecord(
+                    QStringLiteral("127.0.0.1"), QStringLiteral("Phone"), phonePort, QStringLiteral("Телефон")) });
         QTRY_VERIFY(screen.item(QStringLiteral("deviceRow_1")));
         QVERIFY(!empty->isVisible());
         QQuickItem *row = screen.item(QStringLiteral("deviceRow_0"));
@@ -94,8 +99,9 @@ private Q_SLOTS:
                     .endsWith(u"phone.svg"));
 
         QMetaObject::invokeMethod(screen.item(QStringLiteral("deviceRow_1")), "clicked");
-        QCOMPARE(discovery.connectRequests.size(), 1);
-        QCOMPARE(discovery.connectRequests.at(0).name(), QStringLiteral("Phone"));
+        QTRY_COMPARE(router.depth(), 1);
+        QCOMPARE(static_cast<RecordingPage *>(router.topPage())->args.deviceInfo.name(), QStringLiteral("Phone"));
+        state.tearDown();
     }
 
     void autoSaveButtonShowsTheFlagOnceItIsLoaded()

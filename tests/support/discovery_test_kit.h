@@ -31,6 +31,18 @@ public:
     int stops = 0;
 };
 
+// A peer record as beacons report it, last seen when a ManualClock starts.
+inline DeviceInfo peerRecord(
+    const QString &ip, const QString &name, qint64 port = 50123, const QString &deviceType = QStringLiteral("ПК"))
+{
+    return DeviceInfo({ .roomCode = QStringLiteral("room"),
+        .ip = ip,
+        .name = name,
+        .tcpPort = port,
+        .lastSeen = BeaconTestKit::ManualClock().now(),
+        .deviceType = deviceType });
+}
+
 // A controller over a real server, client and beacon service. The beacon service listens and sends on two spare
 // ports, so it hears nothing on its own; tests feed it beacon lists by emitting its signal, or beacons by sending them
 // to `ports.listen`, and hear its own on `ports.destination`.

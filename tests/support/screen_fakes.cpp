@@ -14,53 +14,6 @@ DeviceInfo device(const QString &ip, const QString &name, qint64 port, const QSt
         .deviceType = deviceType });
 }
 
-QFuture<qint64> Discovery::startServer()
-{
-    return Async::ready(serverPort);
-}
-
-QFuture<void> Discovery::start(const QString &room, qint64 port)
-{
-    startedRoom = room;
-    startedPort = port;
-    return Async::ready();
-}
-
-QFuture<PeerLinkPtr> Discovery::connect(const DeviceInfo &device)
-{
-    connectRequests << device;
-    auto promise = std::make_shared<QPromise<PeerLinkPtr>>();
-    promise->start();
-    _pendingConnects.append({ device, promise });
-    return promise->future();
-}
-
-QString Discovery::ipForSocket(const PeerLink *link) const
-{
-    return link ? link->peerAddress() : QStringLiteral("0.0.0.0");
-}
-
-void Discovery::publish(QList<DeviceInfo> devices)
-{
-    _devices = std::move(devices);
-    Q_EMIT devicesChanged();
-}
-
-void Discovery::accept(PeerLinkPtr link)
-{
-    _incoming = std::move(link);
-    Q_EMIT incomingSocketChanged();
-}
-
-std::shared_ptr<Link> Discovery::completeConnect()
-{
-    const auto [target, promise] = _pendingConnects.takeFirst();
-    auto link = makeLink(target.ip());
-    promise->addResult(link);
-    promise->finish();
-    return link;
-}
-
 Transfer::Transfer()
 {
     _fileModel.setItemRoleNames({ { Qt::UserRole + 1, "name" }, { Qt::UserRole + 2, "path" },

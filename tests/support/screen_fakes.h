@@ -1,21 +1,18 @@
 #pragma once
 
-#include "features/discovery_screen/presentation/ui/discovery_backend.h"
+#include "features/discovery_screen/domain/models/device_info.h"
 #include "features/transfer_screen/presentation/controller/transcript_model.h"
 #include "features/transfer_screen/presentation/ui/transfer_backend.h"
 #include "platform/desktop_services.h"
-#include "platform/device_information.h"
-#include "platform/network_info.h"
 #include "router/app_router.h"
 
 #include <QPromise>
 #include <QStandardItemModel>
 
 #include <memory>
-#include <optional>
 
-// Fakes for the screens' tests: what the discovery and transfer controllers report, and the platform services a test
-// machine lacks (a Wi-Fi interface, a clipboard the test can read, an application that opens files).
+// Fakes for the screens' tests: what the transfer controller reports, and the platform services a test machine lacks
+// (a clipboard the test can read, an application that opens files).
 namespace ScreenFakes {
 
 class Link : public PeerLink {
@@ -48,34 +45,6 @@ inline std::shared_ptr<Link> makeLink(const QString &address = QStringLiteral("1
 
 DeviceInfo device(
     const QString &ip, const QString &name, qint64 port = 50123, const QString &deviceType = QStringLiteral("ПК"));
-
-class Discovery : public DiscoveryBackend {
-    Q_OBJECT
-public:
-    QFuture<qint64> startServer() override;
-    QFuture<void> start(const QString &room, qint64 port) override;
-    QFuture<PeerLinkPtr> connect(const DeviceInfo &device) override;
-    void dispose() override { ++disposeCalls; }
-    QList<DeviceInfo> devices() const override { return _devices; }
-    PeerLinkPtr incomingSocket() const override { return _incoming; }
-    QString ipForSocket(const PeerLink *link) const override;
-
-    void publish(QList<DeviceInfo> devices);
-    void accept(PeerLinkPtr link);
-    // Completes the oldest pending connect with a new link to the peer's address, and returns that link.
-    std::shared_ptr<Link> completeConnect();
-
-    qint64 serverPort = 50100;
-    QString startedRoom;
-    qint64 startedPort = -1;
-    QList<DeviceInfo> connectRequests;
-    int disposeCalls = 0;
-
-private:
-    QList<DeviceInfo> _devices;
-    PeerLinkPtr _incoming;
-    QList<std::pair<DeviceInfo, std::shared_ptr<QPromise<PeerLinkPtr>>>> _pendingConnects;
-};
 
 class Transfer : public TransferBackend {
     Q_OBJECT
@@ -115,19 +84,6 @@ private:
     QList<FileEntryPtr> _files;
     mutable TranscriptModel _messageModel;
     mutable QStandardItemModel _fileModel;
-};
-
-class Network : public NetworkInfo {
-public:
-    std::optional<QString> wifiIPv4Address() const override { return address; }
-    std::optional<QString> wifiSubnetMask() const override { return QStringLiteral("255.255.255.0"); }
-    std::optional<QString> address;
-};
-
-class Device : public DeviceInformation {
-public:
-    std::optional<QString> modelIdentifier() const override { return QStringLiteral("TestBook1,1"); }
-    QString localHostName() const override { return QStringLiteral("test-host"); }
 };
 
 class ClipboardFake : public Clipboard {

@@ -2,20 +2,21 @@
 
 #include "common/async.h"
 #include "common/logging.h"
-#include "features/discovery_screen/presentation/ui/discovery_backend.h"
+#include "features/discovery_screen/presentation/controller/discovery_controller.h"
+#include "link/ws_server.h"
 #include "platform/device_information.h"
 #include "platform/network_info.h"
 #include "router/app_router.h"
 
-DiscoveryScreenState::DiscoveryScreenState(std::unique_ptr<DiscoveryBackend> backend, AppRouter &router,
-    NetworkInfo &network, DeviceInformation &device, Clock clock)
-    : _controller(std::move(backend))
+DiscoveryScreenState::DiscoveryScreenState(
+    DiscoveryController &controller, AppRouter &router, NetworkInfo &network, DeviceInformation &device, Clock clock)
+    : _controller(controller)
     , _router(router)
     , _network(network)
     , _device(device)
     , _clock(std::move(clock))
 {
-    connect(_controller.get(), &DiscoveryBackend::devicesChanged, this, &DiscoveryScreenState::_refreshList);
+    connect(&_controller, &DiscoveryController::devicesChanged, this, &DiscoveryScreenState::_refreshList);
     _refreshList();
 }
 
@@ -29,8 +30,8 @@ void DiscoveryScreenState::setUp()
 void DiscoveryScreenState::tearDown()
 {
     _tornDown = true;
-    disconnect(_controller.get(), nullptr, this, nullptr);
-    _controller->dispose();
+    disconnect(&_controller, nullptr, this, nullptr);
+    _controller.dispose();
 }
 
 void DiscoveryScreenState::connectToRow(int row)
@@ -44,8 +45,8 @@ void DiscoveryScreenState::_boot()
     _ownIp = _network.wifiIPv4Address().value_or(QStringLiteral("0.0.0.0"));
     _refreshList();
     const QFuture<void> started
-        = _controller->startServer()
-              .then(this, [this](qint64 port) { return _controller->start(_device.localHostName(), port); })
+        = _controller.startServer()
+              .then(this, [this](qint64 port) { return _controller.start(_device.localHostName(), port); })
               .unwrap()
               .then(this, [this] { _registerIncomingLinkReaction(); });
     Async::logFailure(started, lcUdp, QStringLiteral("Starting discovery"));
@@ -55,7 +56,7 @@ void DiscoveryScreenState::_connect(const DeviceInfo &device)
 {
     if (_navigating)
         return;
-    const QFuture<void> opened = _controller->connect(device).then(this, [this, device](PeerLinkPtr link) {
+    const QFuture<void> opened = _controller.connect(device).then(this, [this, device](PeerLinkPtr link) {
         if (_tornDown)
             return;
         // A second tap may have opened another link meanwhile; one transfer page at a time.
@@ -73,13 +74,13 @@ void DiscoveryScreenState::_registerIncomingLinkReaction()
     if (_tornDown)
         return;
     connect(
-        _controller.get(), &DiscoveryBackend::incomingSocketChanged, this, &DiscoveryScreenState::_reactToIncomingLink);
+        &_controller, &DiscoveryController::incomingSocketChanged, this, &DiscoveryScreenState::_reactToIncomingLink);
     _reactToIncomingLink();
 }
 
 void DiscoveryScreenState::_reactToIncomingLink()
 {
-    const PeerLinkPtr link = _controller->incomingSocket();
+    const PeerLinkPtr link = _controller.incomingSocket();
     if (!link || link == _lastIncomingLink.lock())
         return;
     _lastIncomingLink = link;
@@ -87,8 +88,8 @@ void DiscoveryScreenState::_reactToIncomingLink()
         link->close();
         return;
     }
-    const QString remoteAddress = _controller->ipForSocket(link.get());
-    const QList<DeviceInfo> devices = _controller->devices();
+    const QString remoteAddress = _controller.server().getIpForSocket(link.get());
+    const QList<DeviceInfo> devices = _controller.devices();
     const auto known = std::find_if(
         devices.cbegin(), devices.cend(), [&](const DeviceInfo &device) { return device.ip() == remoteAddress; });
     _navigate(known != devices.cend() ? *known : DeviceInfo::placeholderForIncomingLink(remoteAddress, _clock()), link);
@@ -102,5 +103,5 @@ void DiscoveryScreenState::_navigate(const DeviceInfo &device, PeerLinkPtr link)
 
 void DiscoveryScreenState::_refreshList()
 {
-    _devices.show(_controller->devices(), _ownIp);
+    _devices.show(_controller.devices(), _ownIp);
 }

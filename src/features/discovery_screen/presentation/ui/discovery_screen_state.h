@@ -11,7 +11,7 @@
 
 class AppRouter;
 class DeviceInformation;
-class DiscoveryBackend;
+class DiscoveryController;
 class NetworkInfo;
 
 // The discovery screen's logic: starts discovery, lists the peers other than this machine, opens a link on a tap and
@@ -23,7 +23,7 @@ class DiscoveryScreenState : public ScreenState {
     Q_PROPERTY(DeviceListModel *devices READ devices CONSTANT)
 
 public:
-    DiscoveryScreenState(std::unique_ptr<DiscoveryBackend> backend, AppRouter &router, NetworkInfo &network,
+    DiscoveryScreenState(DiscoveryController &controller, AppRouter &router, NetworkInfo &network,
         DeviceInformation &device, Clock clock = systemClock());
     ~DiscoveryScreenState() override;
 
@@ -45,7 +45,7 @@ private:
     void _navigate(const DeviceInfo &device, PeerLinkPtr link);
     void _refreshList();
 
-    std::unique_ptr<DiscoveryBackend> _controller;
+    DiscoveryController &_controller;
     AppRouter &_router;
     NetworkInfo &_network;
     DeviceInformation &_device;
