@@ -18,10 +18,9 @@
 
 // Every lookup is its own statement: the order of evaluating function arguments is unspecified, and the order in
 // which services come into being is part of the wiring.
-ServiceRegistry &configureDependencies()
+ServiceRegistry &configureDependencies(ServiceRegistry &registry)
 {
-    ServiceRegistry &registry = ServiceRegistry::instance();
-    const auto module = std::make_shared<const RegisterModule>();
+    const auto module = std::make_shared<const RegisterModule>(registry);
 
     registry.registerLazySingleton<AppRouter>([module] { return module->appRouter(); });
     registry.registerLazySingleton<TransferService>([&registry] {

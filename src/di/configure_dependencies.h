@@ -2,6 +2,6 @@
 
 class ServiceRegistry;
 
-// Registers the application's long-lived services on the process-wide registry, each a lazily created singleton.
+// Registers the application's long-lived services on `registry`, each a lazily created singleton, and returns it.
 // Runs no factory: nothing exists until its first lookup.
-ServiceRegistry &configureDependencies();
+ServiceRegistry &configureDependencies(ServiceRegistry &registry);

@@ -15,7 +15,7 @@
 
 void appMain(QQuickWidget &view)
 {
-    ServiceRegistry &registry = configureDependencies();
+    ServiceRegistry &registry = configureDependencies(ServiceRegistry::instance());
     // This run's directory for received files is made now rather than at the first link, and making it clears what
     // ended runs left in the temporary directory.
     registry.get<PathProvider>().temporaryDirectory();

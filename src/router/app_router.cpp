@@ -27,10 +27,6 @@ QString routePath(QStringView routeName, bool initial)
     return path;
 }
 
-AppRouter::AppRouter()
-    : AppRouter(applicationPageBuilders())
-{ }
-
 AppRouter::AppRouter(PageBuilders builders)
     : _builders(std::move(builders))
 { }

@@ -28,15 +28,15 @@ struct RouteInfo {
 // each upper-case letter that follows another character ("TransferRoute" -> "/transfer-route").
 QString routePath(QStringView routeName, bool initial);
 
-// Builds the state behind each kind of page. The application's builders look the controllers up in the service
-// registry; tests hand in builders that make states over fakes.
+// Builds the state behind each kind of page. The application's come from the composition root; tests hand in their
+// own.
 struct PageBuilders {
-    std::function<std::unique_ptr<ScreenState>(AppRouter &)> discovery;
-    std::function<std::unique_ptr<ScreenState>(AppRouter &, const TransferRouteArgs &)> transfer;
-};
+    using Discovery = std::function<std::unique_ptr<ScreenState>(AppRouter &)>;
+    using Transfer = std::function<std::unique_ptr<ScreenState>(AppRouter &, const TransferRouteArgs &)>;
 
-// The application's builders (defined with the screens they build).
-PageBuilders applicationPageBuilders();
+    Discovery discovery;
+    Transfer transfer;
+};
 
 // The stack router: the discovery page at the bottom for the life of the window, transfer pages pushed on top. The
 // QML stack view only mirrors `pagePushed` and `pagePopped`; the stack itself, and every page's state, live here.
@@ -47,7 +47,6 @@ class AppRouter : public QObject {
     Q_PROPERTY(int depth READ depth NOTIFY depthChanged)
 
 public:
-    AppRouter();
     explicit AppRouter(PageBuilders builders);
     ~AppRouter() override;
 

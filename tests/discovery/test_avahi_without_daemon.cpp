@@ -3,7 +3,7 @@
 #include "router/app_router.h"
 #include "support/async_wait.h"
 #include "support/discovery_test_kit.h"
-#include "support/screen_fakes.h"
+#include "support/recording_page.h"
 #include "wire/beacon_codec.h"
 
 #include <QNetworkDatagram>
@@ -37,7 +37,7 @@ private Q_SLOTS:
         DiscoveryTestKit::ControllerRig<AvahiBrowser> rig;
         BeaconTestKit::ConsoleCapture console;
         const std::unique_ptr<QUdpSocket> ourBeacons = BeaconTestKit::sharedListener(rig.ports.destination);
-        PageBuilders builders = ScreenFakes::recordingPageBuilders();
+        PageBuilders builders = recordingPageBuilders();
         builders.discovery = [&rig](AppRouter &router) {
             return std::make_unique<DiscoveryScreenState>(
                 rig.controller, router, rig.network, rig.device, rig.clock.clock());
@@ -60,7 +60,7 @@ private Q_SLOTS:
         const QFuture<PeerLinkPtr> opened = peerClient.connect(u"127.0.0.1"_s, advertised->port);
         QTRY_COMPARE(router.depth(), 2);
         QVERIFY(waitForFuture(opened) && !futureFailed(opened));
-        const auto &page = static_cast<ScreenFakes::RecordingPage &>(*router.topPage());
+        const auto &page = static_cast<RecordingPage &>(*router.topPage());
         QCOMPARE(page.args.deviceInfo.name(), u"Desk"_s);
         QVERIFY(page.args.socket);
         QVERIFY(console.lines.contains(u"DNS-SD browsing unavailable, peers are found by their beacons only: "

@@ -1,7 +1,7 @@
 #include "features/discovery_screen/presentation/ui/discovery_screen_state.h"
 #include "support/async_wait.h"
 #include "support/discovery_test_kit.h"
-#include "support/screen_fakes.h"
+#include "support/recording_page.h"
 #include "wire/beacon_codec.h"
 
 #include <QNetworkDatagram>
@@ -48,14 +48,11 @@ struct Fixture {
                            return std::make_unique<DiscoveryScreenState>(
                                rig.controller, r, rig.network, rig.device, rig.clock.clock());
                        },
-            .transfer = ScreenFakes::recordingPageBuilders().transfer })
+            .transfer = recordingPageBuilders().transfer })
     { }
 
     DiscoveryScreenState &screen() { return *static_cast<DiscoveryScreenState *>(router.topPage()); }
-    const TransferRouteArgs &transferArgs()
-    {
-        return static_cast<ScreenFakes::RecordingPage *>(router.topPage())->args;
-    }
+    const TransferRouteArgs &transferArgs() { return static_cast<RecordingPage *>(router.topPage())->args; }
     QStringList listedIps()
     {
         QStringList ips;

@@ -1,11 +1,12 @@
 #include "router/app_router.h"
-#include "support/async_wait.h"
-#include "support/screen_fakes.h"
+#include "support/discovery_test_kit.h"
+#include "support/loopback_link_pair.h"
+#include "support/recording_page.h"
 
 #include <QSignalSpy>
 #include <QTest>
 
-using namespace ScreenFakes;
+using DiscoveryTestKit::peerRecord;
 
 class RouterTest : public QObject {
     Q_OBJECT
@@ -39,25 +40,25 @@ private Q_SLOTS:
 
     void argsWithEqualPeersAndTheSameLinkAreEqualAndHashAlike()
     {
-        const auto link = makeLink();
-        const TransferRoute a(device(QStringLiteral("192.168.1.20"), QStringLiteral("Desk")), link);
-        const TransferRoute b(device(QStringLiteral("192.168.1.20"), QStringLiteral("Desk")), link);
+        const LoopbackLinkPair links;
+        const TransferRoute a(peerRecord(QStringLiteral("192.168.1.20"), QStringLiteral("Desk")), links.first);
+        const TransferRoute b(peerRecord(QStringLiteral("192.168.1.20"), QStringLiteral("Desk")), links.first);
         QCOMPARE(a.args, b.args);
         QCOMPARE(qHash(a.args), qHash(b.args));
 
-        const TransferRoute otherLink(device(QStringLiteral("192.168.1.20"), QStringLiteral("Desk")), makeLink());
+        const TransferRoute otherLink(peerRecord(QStringLiteral("192.168.1.20"), QStringLiteral("Desk")), links.second);
         QVERIFY(!(a.args == otherLink.args));
-        const TransferRoute otherPeer(device(QStringLiteral("192.168.1.21"), QStringLiteral("Desk")), link);
+        const TransferRoute otherPeer(peerRecord(QStringLiteral("192.168.1.21"), QStringLiteral("Desk")), links.first);
         QVERIFY(!(a.args == otherPeer.args));
     }
 
     void argsTextShowsAnAbsentKeyAsNull()
     {
-        const DeviceInfo peer = device(QStringLiteral("192.168.1.20"), QStringLiteral("Desk"));
-        const TransferRoute route(peer, makeLink());
+        const DeviceInfo peer = peerRecord(QStringLiteral("192.168.1.20"), QStringLiteral("Desk"));
+        const TransferRoute route(peer, LoopbackLinkPair().first);
         QCOMPARE(route.args.toString(),
             QStringLiteral("TransferRouteArgs{key: null, deviceInfo: ") + peer.toString()
-                + QStringLiteral(", socket: Link(192.168.1.20)}"));
+                + QStringLiteral(", socket: loopback link}"));
     }
 
     void startShowsTheDiscoveryPageOnce()
@@ -75,7 +76,8 @@ private Q_SLOTS:
     {
         AppRouter router(recordingPageBuilders());
         router.start();
-        const TransferRoute route(device(QStringLiteral("192.168.1.20"), QStringLiteral("Desk")), makeLink());
+        const TransferRoute route(
+            peerRecord(QStringLiteral("192.168.1.20"), QStringLiteral("Desk")), LoopbackLinkPair().first);
         QFuture<void> popped = router.push(route);
         QCOMPARE(router.depth(), 2);
         QCOMPARE(router.topRouteName(), QStringLiteral("TransferRoute"));
@@ -108,7 +110,8 @@ private Q_SLOTS:
         AppRouter router(recordingPageBuilders());
         router.start();
         auto *discovery = static_cast<RecordingPage *>(router.topPage());
-        router.push(TransferRoute(device(QStringLiteral("192.168.1.20"), QStringLiteral("Desk")), makeLink()));
+        router.push(TransferRoute(
+            peerRecord(QStringLiteral("192.168.1.20"), QStringLiteral("Desk")), LoopbackLinkPair().first));
         auto *transfer = static_cast<RecordingPage *>(router.topPage());
         int transferDownWhenDiscoveryWent = -1;
         QSignalSpy popped(&router, &AppRouter::pagePopped);

@@ -1,9 +1,9 @@
 #include "features/discovery_screen/presentation/ui/discovery_screen_state.h"
 #include "features/transfer_screen/presentation/controller/text_pages.h"
 #include "features/transfer_screen/presentation/ui/transfer_screen_state.h"
-#include "support/async_wait.h"
 #include "support/discovery_test_kit.h"
-#include "support/screen_fakes.h"
+#include "support/recording_page.h"
+#include "support/transfer_screen_rig.h"
 
 #include <QImage>
 #include <QQmlEngine>
@@ -12,11 +12,10 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-using namespace ScreenFakes;
-
 namespace {
 
 const QString qmlRoot = QStringLiteral("qrc:/qt/qml/Tavrin/");
+const QString transferScreen = QStringLiteral("features/transfer_screen/presentation/ui/TransferScreen.qml");
 
 QQuickItem *findItem(QQuickItem *root, const QString &objectName)
 {
@@ -106,13 +105,13 @@ private Q_SLOTS:
 
     void autoSaveButtonShowsTheFlagOnceItIsLoaded()
     {
-        TransferFixture f;
-        ScreenView screen(QStringLiteral("features/transfer_screen/presentation/ui/TransferScreen.qml"), f.state.get());
+        TransferScreenRig rig;
+        ScreenView screen(transferScreen, &rig.open());
         QVERIFY(screen.ready());
         QCOMPARE(screen.item(QStringLiteral("title"))->property("text").toString(), QStringLiteral("Chat with Desk"));
         QQuickItem *button = screen.item(QStringLiteral("autoSaveButton"));
         QCOMPARE(button->property("text").toString(), QStringLiteral("AS disabled"));
-        f.controller->setAutoSave(true);
+        rig.controller().toggleAutoSave();
         QCOMPARE(button->property("text").toString(), QStringLiteral("AS enabled"));
         QMetaObject::invokeMethod(button, "clicked");
         QCOMPARE(button->property("text").toString(), QStringLiteral("AS disabled"));
@@ -122,35 +121,35 @@ private Q_SLOTS:
 
     void copyPutsTheExactLineOnTheClipboard()
     {
-        TransferFixture f;
-        ScreenView screen(QStringLiteral("features/transfer_screen/presentation/ui/TransferScreen.qml"), f.state.get());
+        TransferScreenRig rig;
+        ScreenView screen(transferScreen, &rig.open());
         QVERIFY(screen.ready());
-        f.controller->addLine(QStringLiteral("  spaced text  "));
-        f.controller->addLine(QStringLiteral("📤 report.pdf sent"));
+        QVERIFY(rig.receiveText(QStringLiteral("  spaced text  ")));
+        QVERIFY(rig.sendFile(rig.outboxFile(QStringLiteral("report.pdf"))));
         QTRY_VERIFY(screen.item(QStringLiteral("copyButton_1")));
         QCOMPARE(screen.item(QStringLiteral("line_0"))->property("text").toString(), QStringLiteral("  spaced text  "));
         QQuickItem *snack = screen.item(QStringLiteral("snackBar"));
         QVERIFY(!snack->isVisible());
         QMetaObject::invokeMethod(screen.item(QStringLiteral("copyButton_1")), "clicked");
-        QCOMPARE(f.clipboard.text, QStringLiteral("📤 report.pdf sent"));
+        QCOMPARE(rig.platform.clipboard.text, QStringLiteral("📤 report.pdf sent"));
         QVERIFY(snack->isVisible());
     }
 
     void typedTextSurvivesAnArrivingLineAndEnterSendsIt()
     {
-        TransferFixture f;
-        ScreenView screen(QStringLiteral("features/transfer_screen/presentation/ui/TransferScreen.qml"), f.state.get());
+        TransferScreenRig rig;
+        ScreenView screen(transferScreen, &rig.open());
         QVERIFY(screen.ready());
         QQuickItem *field = screen.item(QStringLiteral("messageField"));
         QCOMPARE(field->property("placeholderText").toString(), QStringLiteral("Type a message"));
         field->forceActiveFocus();
         for (const char c : QByteArrayView("word"))
             QTest::keyClick(&screen.view, c);
-        QCOMPARE(f.controller->inputText(), QStringLiteral("word"));
-        f.controller->addLine(QStringLiteral("from the peer"));
+        QCOMPARE(rig.controller().inputText(), QStringLiteral("word"));
+        QVERIFY(rig.receiveText(QStringLiteral("from the peer")));
         QCOMPARE(field->property("text").toString(), QStringLiteral("word"));
         QTest::keyClick(&screen.view, Qt::Key_Return);
-        QCOMPARE(f.controller->messages(), QStringList({ QStringLiteral("from the peer"), QStringLiteral("word") }));
+        QCOMPARE(rig.controller().messages(), QStringList({ QStringLiteral("from the peer"), QStringLiteral("word") }));
         QCOMPARE(field->property("text").toString(), QString());
     }
 
@@ -191,21 +190,20 @@ private Q_SLOTS:
 
     void filesTabShowsEachStatesPictureAndSubtitle()
     {
-        TransferFixture f;
-        QTemporaryDir dir;
-        const QString picture = dir.filePath(QStringLiteral("PHOTO.JPG"));
+        TransferScreenRig rig;
+        TransferScreenState &state = rig.open();
         QImage image(64, 32, QImage::Format_RGB32);
         image.fill(Qt::darkCyan);
+        const QString picture = rig.outboxFile(QStringLiteral("PHOTO.JPG"));
         QVERIFY(image.save(picture, "JPG"));
-        f.controller->addFile(
-            std::make_shared<FileEntry>(FileEntry { QStringLiteral("PHOTO.JPG"), picture, false, false }));
-        f.controller->addFile(std::make_shared<FileEntry>(
-            FileEntry { QStringLiteral("notes.txt"), dir.filePath(QStringLiteral("notes.txt")), false, false }));
-        f.controller->addFile(std::make_shared<FileEntry>(
-            FileEntry { QStringLiteral("report.pdf"), dir.filePath(QStringLiteral("report.pdf")), true, false }));
-        f.controller->addFile(std::make_shared<FileEntry>(
-            FileEntry { QStringLiteral("saved.txt"), dir.filePath(QStringLiteral("saved.txt")), false, true }));
-        ScreenView screen(QStringLiteral("features/transfer_screen/presentation/ui/TransferScreen.qml"), f.state.get());
+        QVERIFY(rig.receiveFile(picture));
+        QVERIFY(rig.receiveFile(rig.outboxFile(QStringLiteral("notes.txt"))));
+        QVERIFY(rig.sendFile(rig.outboxFile(QStringLiteral("report.pdf"))));
+        QVERIFY(rig.receiveFile(rig.outboxFile(QStringLiteral("saved.txt"))));
+        rig.platform.selector.chosen = rig.root.filePath(QStringLiteral("saved.txt"));
+        state.download(3);
+        QTRY_VERIFY(rig.controller().files().at(3)->isSaved);
+        ScreenView screen(transferScreen, &state);
         QVERIFY(screen.ready());
         QTRY_VERIFY(screen.item(QStringLiteral("fileRow_3")));
 
@@ -235,31 +233,14 @@ private Q_SLOTS:
             QVERIFY(screen.item(QStringLiteral("saveButton"), screen.item(QStringLiteral("fileRow_%1").arg(row)))
                         ->isVisible());
 
+        const QList<FileEntryPtr> files = rig.controller().files();
         QMetaObject::invokeMethod(screen.item(QStringLiteral("fileRow_0")), "clicked");
-        QCOMPARE(f.state->viewedImage(), QUrl::fromLocalFile(picture));
+        QCOMPARE(state.viewedImage(), QUrl::fromLocalFile(files.at(0)->path));
         QMetaObject::invokeMethod(screen.item(QStringLiteral("fileRow_1")), "clicked");
-        QCOMPARE(f.opener.opened, QStringList { dir.filePath(QStringLiteral("notes.txt")) });
+        QCOMPARE(rig.platform.opener.opened, QStringList { files.at(1)->path });
     }
 
 private:
-    struct TransferFixture {
-        TransferFixture()
-            : router(recordingPageBuilders())
-        {
-            auto backend = std::make_unique<Transfer>();
-            controller = backend.get();
-            state = std::make_unique<TransferScreenState>(std::move(backend), router, clipboard, opener,
-                device(QStringLiteral("192.168.1.20"), QStringLiteral("Desk")), makeLink());
-            state->setUp();
-        }
-
-        AppRouter router;
-        ClipboardFake clipboard;
-        Opener opener;
-        Transfer *controller = nullptr;
-        std::unique_ptr<TransferScreenState> state;
-    };
-
     QTemporaryDir _runtime;
 };
 

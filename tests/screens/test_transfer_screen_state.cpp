@@ -1,49 +1,9 @@
 #include "features/transfer_screen/presentation/ui/transfer_screen_state.h"
-#include "support/screen_fakes.h"
+#include "support/transfer_screen_rig.h"
 
+#include <QFileInfo>
 #include <QSignalSpy>
 #include <QTest>
-
-using namespace ScreenFakes;
-
-namespace {
-
-FileEntryPtr entry(const QString &name, bool isSent, bool isSaved = false)
-{
-    return std::make_shared<FileEntry>(FileEntry { name, QStringLiteral("/tmp/received/") + name, isSent, isSaved });
-}
-
-// The discovery page records; each transfer page is a TransferScreenState over a fresh fake controller.
-struct Fixture {
-    Fixture()
-        : router({ .discovery = [](AppRouter &) { return std::make_unique<RecordingPage>(); },
-            .transfer =
-                [this](AppRouter &r, const TransferRouteArgs &args) {
-                    auto backend = std::make_unique<Transfer>();
-                    transfer = backend.get();
-                    return std::make_unique<TransferScreenState>(
-                        std::move(backend), r, clipboard, opener, args.deviceInfo, args.socket);
-                } })
-    {
-        router.start();
-    }
-
-    TransferScreenState &open(const QString &peerName = QStringLiteral("Desk"))
-    {
-        link = makeLink();
-        popped = router.push(TransferRoute(device(QStringLiteral("192.168.1.20"), peerName), link));
-        return *static_cast<TransferScreenState *>(router.topPage());
-    }
-
-    ClipboardFake clipboard;
-    Opener opener;
-    Transfer *transfer = nullptr;
-    std::shared_ptr<Link> link;
-    QFuture<void> popped;
-    AppRouter router;
-};
-
-} // namespace
 
 class TransferScreenStateTest : public QObject {
     Q_OBJECT
@@ -51,9 +11,13 @@ class TransferScreenStateTest : public QObject {
 private Q_SLOTS:
     void setUpBindsTheControllerToTheLink()
     {
-        Fixture f;
-        f.open();
-        QCOMPARE(f.transfer->boundLink.get(), f.link.get());
+        TransferScreenRig rig;
+        rig.open();
+        QVERIFY(rig.receiveText(QStringLiteral("hello")));
+        rig.controller().setInputText(QStringLiteral("hi"));
+        rig.controller().sendText();
+        QTRY_COMPARE(rig.peer.events.size(), 1);
+        QCOMPARE(std::get<TextEvent>(rig.peer.event(0)).text, QStringLiteral("hi"));
     }
 
     void titleNamesThePeer_data()
@@ -68,40 +32,57 @@ private Q_SLOTS:
     {
         QFETCH(QString, name);
         QFETCH(QString, title);
-        Fixture f;
-        QCOMPARE(f.open(name).title(), title);
+        TransferScreenRig rig;
+        QCOMPARE(rig.open(name).title(), title);
     }
 
     void theLinkEndingPopsThePageAndTearsItDown()
     {
-        Fixture f;
-        f.open();
-        f.transfer->setClosed();
-        QCOMPARE(f.router.depth(), 1);
-        QVERIFY(f.popped.isFinished());
-        QCOMPARE(f.transfer->calls, QStringList({ QStringLiteral("dispose"), QStringLiteral("release") }));
+        TransferScreenRig rig;
+        rig.open();
+        QPointer<TransferController> controller = &rig.controller();
+        rig.link->second->close();
+        QTRY_COMPARE(rig.router.depth(), 1);
+        QVERIFY(rig.popped.isFinished());
+        QVERIFY(!rig.registry.hasInstance<TransferController>());
+        QTRY_VERIFY(controller.isNull());
     }
 
-    void goingBackDisposesThenReleasesTheControllerAndStopsWatching()
+    void goingBackClosesTheLinkReleasesTheControllerAndStopsWatching()
     {
-        Fixture f;
-        f.open().goBack();
-        QCOMPARE(f.router.depth(), 1);
-        QCOMPARE(f.transfer->calls, QStringList({ QStringLiteral("dispose"), QStringLiteral("release") }));
-        // The closing link reports isClosed afterwards; the watcher is gone, so the discovery page stays.
-        f.transfer->setClosed();
-        QCOMPARE(f.router.depth(), 1);
+        TransferScreenRig rig;
+        rig.open().goBack();
+        QCOMPARE(rig.router.depth(), 1);
+        QVERIFY(!rig.registry.hasInstance<TransferController>());
+        // The link ends on the peer's side too; the watcher is gone, so the discovery page stays.
+        QTRY_VERIFY(rig.link->second->isCompleted());
+        QCOMPARE(rig.router.depth(), 1);
+    }
+
+    void tearDownDisposesTheControllerBeforeReleasingIt()
+    {
+        TransferScreenRig rig;
+        LoopbackLinkPair link;
+        bool closingWhenReleased = false;
+        TransferScreenState screen(
+            rig.registry.get<TransferController>(), [&] { closingWhenReleased = link.first->isClosing(); }, rig.router,
+            rig.platform.clipboard, rig.platform.opener,
+            DiscoveryTestKit::peerRecord(QStringLiteral("192.168.1.20"), QStringLiteral("Desk")), link.first);
+        screen.setUp();
+        screen.tearDown();
+        QVERIFY(closingWhenReleased);
     }
 
     void aSecondVisitGetsANewController()
     {
-        Fixture f;
-        f.open();
-        Transfer *first = f.transfer;
-        f.transfer->addLine(QStringLiteral("hello"));
-        f.router.pop();
-        TransferScreenState &second = f.open();
-        QVERIFY(f.transfer != first);
+        TransferScreenRig rig;
+        rig.open();
+        TransferController *first = &rig.controller();
+        QVERIFY(rig.receiveText(QStringLiteral("hello")));
+        rig.controller().setInputText(QStringLiteral("draft"));
+        rig.router.pop();
+        TransferScreenState &second = rig.open();
+        QVERIFY(&rig.controller() != first);
         QCOMPARE(second.messages()->rowCount(), 0);
         QCOMPARE(second.files()->rowCount(), 0);
         QCOMPARE(second.inputText(), QString());
@@ -109,77 +90,89 @@ private Q_SLOTS:
 
     void autoSaveButtonFaceFollowsTheStoredFlag()
     {
-        Fixture f;
-        TransferScreenState &screen = f.open();
+        TransferScreenRig rig;
+        TransferScreenState &screen = rig.open();
         QSignalSpy changed(&screen, &TransferScreenState::autoSaveLabelChanged);
         QCOMPARE(screen.autoSaveLabel(), QStringLiteral("AS disabled"));
-        f.transfer->setAutoSave(true);
+        screen.toggleAutoSave();
         QCOMPARE(screen.autoSaveLabel(), QStringLiteral("AS enabled"));
+        QCOMPARE(rig.platform.preferences.values.value(TransferController::autoSaveKey), QVariant(true));
         screen.toggleAutoSave();
         QCOMPARE(screen.autoSaveLabel(), QStringLiteral("AS disabled"));
         QCOMPARE(changed.size(), 2);
+
+        // The next visit starts from the stored setting.
+        rig.platform.preferences.values.insert(TransferController::autoSaveKey, true);
+        rig.router.pop();
+        QCOMPARE(rig.open().autoSaveLabel(), QStringLiteral("AS enabled"));
     }
 
     void copyPutsTheLineAsItIsNowOnTheClipboardAndShowsTheSnackBar()
     {
-        Fixture f;
-        TransferScreenState &screen = f.open();
-        f.transfer->addLine(QStringLiteral("hello"));
-        f.transfer->addLine(QStringLiteral("📥 photo.png received"));
+        TransferScreenRig rig;
+        TransferScreenState &screen = rig.open();
+        QVERIFY(rig.receiveText(QStringLiteral("hello")));
+        QVERIFY(rig.receiveFile(rig.outboxFile(QStringLiteral("photo.png"))));
         screen.copyLine(1);
-        QCOMPARE(f.clipboard.text, QStringLiteral("📥 photo.png received"));
+        QCOMPARE(rig.platform.clipboard.text, QStringLiteral("📥 photo.png received"));
         QCOMPARE(screen.snackText(), QStringLiteral("Скопировано"));
         QTRY_COMPARE_WITH_TIMEOUT(screen.snackText(), QString(), TransferScreenState::snackDurationMs + 2000);
     }
 
     void aFailedClipboardWriteShowsNoSnackBar()
     {
-        Fixture f;
-        TransferScreenState &screen = f.open();
-        f.transfer->addLine(QStringLiteral("hello"));
-        f.clipboard.accepts = false;
+        TransferScreenRig rig;
+        TransferScreenState &screen = rig.open();
+        QVERIFY(rig.receiveText(QStringLiteral("hello")));
+        rig.platform.clipboard.accepts = false;
         screen.copyLine(0);
         QCOMPARE(screen.snackText(), QString());
     }
 
     void inputTextIsTheControllers()
     {
-        Fixture f;
-        TransferScreenState &screen = f.open();
+        TransferScreenRig rig;
+        TransferScreenState &screen = rig.open();
         QSignalSpy changed(&screen, &TransferScreenState::inputTextChanged);
         screen.setInputText(QStringLiteral(" hi "));
-        QCOMPARE(f.transfer->inputText(), QStringLiteral(" hi "));
+        QCOMPARE(rig.controller().inputText(), QStringLiteral(" hi "));
         screen.sendText();
         QCOMPARE(screen.inputText(), QString());
-        QCOMPARE(f.transfer->messages(), QStringList { QStringLiteral("hi") });
+        QCOMPARE(rig.controller().messages(), QStringList { QStringLiteral("hi") });
         QCOMPARE(changed.size(), 2);
+        QTRY_COMPARE(rig.peer.events.size(), 1);
     }
 
     void tapOpensImagesInTheViewerAndOtherFilesWithTheSystem()
     {
-        Fixture f;
-        TransferScreenState &screen = f.open();
-        f.transfer->addFile(entry(QStringLiteral("PHOTO.JPG"), false));
-        f.transfer->addFile(entry(QStringLiteral("notes.txt"), false));
+        TransferScreenRig rig;
+        TransferScreenState &screen = rig.open();
+        QVERIFY(rig.receiveFile(rig.outboxFile(QStringLiteral("PHOTO.JPG"))));
+        QVERIFY(rig.receiveFile(rig.outboxFile(QStringLiteral("notes.txt"))));
+        const QList<FileEntryPtr> files = rig.controller().files();
         screen.open(1);
-        QCOMPARE(f.opener.opened, QStringList { QStringLiteral("/tmp/received/notes.txt") });
+        QCOMPARE(rig.platform.opener.opened, QStringList { files.at(1)->path });
         QVERIFY(screen.viewedImage().isEmpty());
         screen.open(0);
-        QCOMPARE(screen.viewedImage(), QUrl::fromLocalFile(QStringLiteral("/tmp/received/PHOTO.JPG")));
-        QCOMPARE(f.opener.opened.size(), 1);
+        QCOMPARE(screen.viewedImage(), QUrl::fromLocalFile(files.at(0)->path));
+        QCOMPARE(rig.platform.opener.opened.size(), 1);
         screen.closeViewer();
         QVERIFY(screen.viewedImage().isEmpty());
     }
 
     void saveButtonDownloadsThatRowsEntry()
     {
-        Fixture f;
-        TransferScreenState &screen = f.open();
-        const FileEntryPtr sent = entry(QStringLiteral("a.txt"), true);
-        f.transfer->addFile(entry(QStringLiteral("b.txt"), false));
-        f.transfer->addFile(sent);
+        TransferScreenRig rig;
+        TransferScreenState &screen = rig.open();
+        QVERIFY(rig.receiveFile(rig.outboxFile(QStringLiteral("b.txt"))));
+        QVERIFY(rig.sendFile(rig.outboxFile(QStringLiteral("a.txt"))));
+        const QString copy = rig.root.filePath(QStringLiteral("a copy.txt"));
+        rig.platform.selector.chosen = copy;
         screen.download(1);
-        QCOMPARE(f.transfer->downloaded, QList<FileEntryPtr> { sent });
+        QTRY_VERIFY(rig.controller().files().at(1)->isSaved);
+        QCOMPARE(rig.platform.selector.offeredName, QStringLiteral("a.txt"));
+        QVERIFY(QFileInfo::exists(copy));
+        QVERIFY(!rig.controller().files().at(0)->isSaved);
     }
 };
 

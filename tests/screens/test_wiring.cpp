@@ -10,50 +10,24 @@
 #include "platform/desktop_services.h"
 #include "router/app_router.h"
 #include "support/beacon_test_kit.h"
-#include "support/discovery_test_kit.h"
-#include "support/screen_fakes.h"
-#include "support/transfer_platform_fakes.h"
+#include "support/loopback_link_pair.h"
+#include "support/platform_fakes.h"
 
 #include <QPointer>
 #include <QTemporaryDir>
 #include <QTest>
 
-namespace {
-
-// The platform services the host registers, as fakes.
-void registerPlatformFakes(ServiceRegistry &registry, const QString &tempDir)
-{
-    registry.registerSingleton<NetworkInfo>(std::make_unique<BeaconTestKit::StaticNetworkInfo>());
-    registry.registerSingleton<DeviceInformation>(std::make_unique<BeaconTestKit::StaticDeviceInformation>());
-    registry.registerSingleton<DnsSdBrowser>(std::make_unique<DiscoveryTestKit::FakeDnsSdBrowser>());
-    auto paths = std::make_unique<FakePathProvider>();
-    paths->temporary = tempDir;
-    registry.registerSingleton<PathProvider>(std::move(paths));
-    registry.registerSingleton<FilePicker>(std::make_unique<FakeFilePicker>());
-    registry.registerSingleton<FileSelector>(std::make_unique<FakeFileSelector>());
-    registry.registerSingleton<PreferenceStore>(std::make_unique<FakePreferenceStore>());
-    registry.registerSingleton<Clipboard>(std::make_unique<ScreenFakes::ClipboardFake>());
-    registry.registerSingleton<FileOpener>(std::make_unique<ScreenFakes::Opener>());
-}
-
-} // namespace
-
 class WiringTest : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
-    void init()
-    {
-        ServiceRegistry::instance().clear();
-        registerPlatformFakes(ServiceRegistry::instance(), _temp.path());
-    }
-
-    void cleanup() { ServiceRegistry::instance().clear(); }
+    void init() { PlatformFakes(_registry, _temp.path()); }
+    void cleanup() { _registry.clear(); }
 
     void registeringCreatesNothing()
     {
-        ServiceRegistry &registry = configureDependencies();
-        QCOMPARE(&registry, &ServiceRegistry::instance());
+        ServiceRegistry &registry = configureDependencies(_registry);
+        QCOMPARE(&registry, &_registry);
         QVERIFY(registry.isRegistered<AppRouter>());
         QVERIFY(registry.isRegistered<TransferController>());
         QVERIFY(!registry.hasInstance<AppRouter>());
@@ -67,14 +41,14 @@ private Q_SLOTS:
 
     void theRouterIsOneInstance()
     {
-        ServiceRegistry &registry = configureDependencies();
+        ServiceRegistry &registry = configureDependencies(_registry);
         QCOMPARE(&registry.get<AppRouter>(), &registry.get<AppRouter>());
         QVERIFY(!registry.hasInstance<DiscoveryController>());
     }
 
     void discoveryControllerCreatesClientServerAndBeaconsInThatOrder()
     {
-        ServiceRegistry &registry = configureDependencies();
+        ServiceRegistry &registry = configureDependencies(_registry);
         const auto existing = [&registry] {
             QStringList names;
             if (registry.hasInstance<WsClient>())
@@ -108,7 +82,7 @@ private Q_SLOTS:
 
     void transferControllerLookupCreatesTheServiceAndAResetKeepsIt()
     {
-        ServiceRegistry &registry = configureDependencies();
+        ServiceRegistry &registry = configureDependencies(_registry);
         QPointer<TransferController> first = &registry.get<TransferController>();
         QVERIFY(registry.hasInstance<TransferService>());
         TransferService *service = &registry.get<TransferService>();
@@ -120,38 +94,38 @@ private Q_SLOTS:
         QTRY_VERIFY(first.isNull());
     }
 
-    void aSecondTransferVisitGetsANewEmptyControllerOverTheSameService()
+    void theRoutersTransferPagesEachGetANewControllerOverTheSameService()
     {
-        ServiceRegistry &registry = configureDependencies();
+        ServiceRegistry &registry = configureDependencies(_registry);
         AppRouter &router = registry.get<AppRouter>();
-        const PageBuilders builders = applicationPageBuilders();
-        const DeviceInfo peer = ScreenFakes::device(QStringLiteral("192.168.1.20"), QStringLiteral("Desk"));
+        const DeviceInfo peer = DiscoveryTestKit::peerRecord(QStringLiteral("192.168.1.20"), QStringLiteral("Desk"));
 
-        auto link = ScreenFakes::makeLink();
-        auto visit = builders.transfer(router, TransferRoute(peer, link).args);
-        auto &screen = static_cast<TransferScreenState &>(*visit);
-        screen.setUp();
+        const LoopbackLinkPair link;
+        router.push(TransferRoute(peer, link.first));
+        auto *screen = qobject_cast<TransferScreenState *>(router.topPage());
+        QVERIFY(screen);
         QPointer<TransferController> first = &registry.get<TransferController>();
         TransferService *service = &registry.get<TransferService>();
-        screen.setInputText(QStringLiteral("hello"));
-        screen.sendText();
+        screen->setInputText(QStringLiteral("hello"));
+        screen->sendText();
         QCOMPARE(first->messages(), QStringList { QStringLiteral("hello") });
-        screen.tearDown();
-        QCOMPARE(link->closeCalls, 1);
+        router.clear();
+        QVERIFY(link.first->isClosing());
         QVERIFY(!registry.hasInstance<TransferController>());
 
-        auto again = builders.transfer(router, TransferRoute(peer, ScreenFakes::makeLink()).args);
-        auto &secondScreen = static_cast<TransferScreenState &>(*again);
-        secondScreen.setUp();
+        router.push(TransferRoute(peer, LoopbackLinkPair().first));
+        auto *secondScreen = qobject_cast<TransferScreenState *>(router.topPage());
+        QVERIFY(secondScreen);
         QVERIFY(&registry.get<TransferController>() != first.data());
-        QCOMPARE(secondScreen.messages()->rowCount(), 0);
-        QCOMPARE(secondScreen.files()->rowCount(), 0);
-        QCOMPARE(secondScreen.inputText(), QString());
+        QCOMPARE(secondScreen->messages()->rowCount(), 0);
+        QCOMPARE(secondScreen->files()->rowCount(), 0);
+        QCOMPARE(secondScreen->inputText(), QString());
         QCOMPARE(&registry.get<TransferService>(), service);
-        secondScreen.tearDown();
+        router.clear();
     }
 
 private:
+    ServiceRegistry _registry;
     QTemporaryDir _temp;
 };
 

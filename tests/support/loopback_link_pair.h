@@ -17,6 +17,8 @@ public:
     QString peerAddress() const override;
     QString toString() const override;
 
+    // Whether close() was called on this end.
+    bool isClosing() const { return _closing; }
     // Both ends complete with an error, as when the connection breaks.
     void breakConnection();
     // Delivers a text message to the other end.

@@ -31,3 +31,11 @@ bool FakePreferenceStore::setBool(const QString &key, bool value)
     values.insert(key, value);
     return true;
 }
+
+bool FakeClipboard::setText(const QString &value)
+{
+    if (!accepts)
+        return false;
+    text = value;
+    return true;
+}

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/desktop_services.h"
 #include "platform/file_dialogs.h"
 #include "platform/path_provider.h"
 #include "platform/preference_store.h"
@@ -47,4 +48,21 @@ public:
 
     std::optional<QVariant> value(const QString &key) const override;
     bool setBool(const QString &key, bool value) override;
+};
+
+// A clipboard the test reads; it refuses the text while `accepts` is false.
+class FakeClipboard : public Clipboard {
+public:
+    bool accepts = true;
+    QString text;
+
+    bool setText(const QString &value) override;
+};
+
+// Records each file it was asked to open, rather than starting an application.
+class FakeFileOpener : public FileOpener {
+public:
+    QStringList opened;
+
+    void open(const QString &path) override { opened << path; }
 };

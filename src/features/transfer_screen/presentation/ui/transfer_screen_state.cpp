@@ -2,62 +2,63 @@
 
 #include "common/async.h"
 #include "common/logging.h"
-#include "features/transfer_screen/presentation/ui/transfer_backend.h"
+#include "features/transfer_screen/presentation/controller/transfer_controller.h"
 #include "platform/desktop_services.h"
 #include "router/app_router.h"
 
-TransferScreenState::TransferScreenState(std::unique_ptr<TransferBackend> controller, AppRouter &router,
-    Clipboard &clipboard, FileOpener &opener, DeviceInfo deviceInfo, PeerLinkPtr socket)
-    : _controller(std::move(controller))
+TransferScreenState::TransferScreenState(TransferController &controller, std::function<void()> releaseController,
+    AppRouter &router, Clipboard &clipboard, FileOpener &opener, DeviceInfo deviceInfo, PeerLinkPtr socket)
+    : _controller(controller)
+    , _releaseController(std::move(releaseController))
     , _router(router)
     , _clipboard(clipboard)
     , _opener(opener)
     , _deviceInfo(std::move(deviceInfo))
     , _socket(std::move(socket))
 {
-    _files.setSourceModel(_controller->fileModel());
+    _files.setSourceModel(_controller.fileModel());
     _snackTimer.setSingleShot(true);
     _snackTimer.setInterval(snackDurationMs);
     connect(&_snackTimer, &QTimer::timeout, this, [this] { _showSnack(QString()); });
     connect(
-        _controller.get(), &TransferBackend::autoSaveEnabledChanged, this, &TransferScreenState::autoSaveLabelChanged);
-    connect(_controller.get(), &TransferBackend::inputTextChanged, this, &TransferScreenState::inputTextChanged);
+        &_controller, &TransferController::autoSaveEnabledChanged, this, &TransferScreenState::autoSaveLabelChanged);
+    connect(&_controller, &TransferController::inputTextChanged, this, &TransferScreenState::inputTextChanged);
 }
 
 TransferScreenState::~TransferScreenState() = default;
 
 void TransferScreenState::setUp()
 {
-    _controller->init(_socket);
-    connect(_controller.get(), &TransferBackend::isClosedChanged, this, &TransferScreenState::_leaveWhenClosed);
+    _controller.init(_socket);
+    connect(&_controller, &TransferController::isClosedChanged, this, &TransferScreenState::_leaveWhenClosed);
     _leaveWhenClosed();
 }
 
 void TransferScreenState::tearDown()
 {
-    _controller->dispose();
-    _controller->release();
-    disconnect(_controller.get(), &TransferBackend::isClosedChanged, this, nullptr);
+    _controller.dispose();
+    _releaseController();
+    disconnect(&_controller, &TransferController::isClosedChanged, this, nullptr);
 }
 
 QString TransferScreenState::autoSaveLabel() const
 {
-    return _controller->autoSaveEnabled() ? QStringLiteral("AS enabled") : QStringLiteral("AS disabled");
+    return _controller.autoSaveEnabled() ? QStringLiteral("AS enabled") : QStringLiteral("AS disabled");
 }
 
 QString TransferScreenState::inputText() const
 {
-    return _controller->inputText();
+    return _controller.inputText();
 }
 
 void TransferScreenState::setInputText(const QString &text)
 {
-    _controller->setInputText(text);
+    _controller.setInputText(text);
 }
 
 QAbstractItemModel *TransferScreenState::messages() const
 {
-    return _controller->messageModel();
+    return _controller.messageModel();
 }
 
 void TransferScreenState::goBack()
@@ -67,22 +68,22 @@ void TransferScreenState::goBack()
 
 void TransferScreenState::sendText()
 {
-    _controller->sendText();
+    _controller.sendText();
 }
 
 void TransferScreenState::pickFiles()
 {
-    Async::logFailure(_controller->pickFiles(), lcTransfer, QStringLiteral("Sending picked files"));
+    Async::logFailure(_controller.pickFiles(), lcTransfer, QStringLiteral("Sending picked files"));
 }
 
 void TransferScreenState::toggleAutoSave()
 {
-    Async::logFailure(_controller->toggleAutoSave(), lcTransfer, QStringLiteral("Switching auto-save"));
+    Async::logFailure(_controller.toggleAutoSave(), lcTransfer, QStringLiteral("Switching auto-save"));
 }
 
 void TransferScreenState::copyLine(int row)
 {
-    const QStringList lines = _controller->messages();
+    const QStringList lines = _controller.messages();
     if (row < 0 || row >= lines.size())
         return;
     if (_clipboard.setText(lines.at(row)))
@@ -92,7 +93,7 @@ void TransferScreenState::copyLine(int row)
 void TransferScreenState::download(int row)
 {
     if (const FileEntryPtr entry = _fileAt(row))
-        Async::logFailure(_controller->download(entry), lcTransfer, QStringLiteral("Saving %1").arg(entry->name));
+        Async::logFailure(_controller.download(entry), lcTransfer, QStringLiteral("Saving %1").arg(entry->name));
 }
 
 void TransferScreenState::open(int row)
@@ -118,7 +119,7 @@ void TransferScreenState::closeViewer()
 
 void TransferScreenState::_leaveWhenClosed()
 {
-    if (_controller->isClosed())
+    if (_controller.isClosed())
         _router.pop();
 }
 
@@ -134,6 +135,6 @@ void TransferScreenState::_showSnack(const QString &text)
 
 FileEntryPtr TransferScreenState::_fileAt(int row) const
 {
-    const QList<FileEntryPtr> entries = _controller->files();
+    const QList<FileEntryPtr> entries = _controller.files();
     return row >= 0 && row < entries.size() ? entries.at(row) : nullptr;
 }

@@ -11,12 +11,12 @@
 #include <QUrl>
 #include <QtQml/qqml.h>
 
-#include <memory>
+#include <functional>
 
 class AppRouter;
 class Clipboard;
 class FileOpener;
-class TransferBackend;
+class TransferController;
 
 // Lets QML type the transcript model that the controller hands out.
 struct ForeignAbstractItemModel {
@@ -45,8 +45,10 @@ class TransferScreenState : public ScreenState {
 public:
     static constexpr int snackDurationMs = 4000;
 
-    TransferScreenState(std::unique_ptr<TransferBackend> controller, AppRouter &router, Clipboard &clipboard,
-        FileOpener &opener, DeviceInfo deviceInfo, PeerLinkPtr socket);
+    // `releaseController` runs at tear-down, once the controller is disposed; the application's has the service
+    // registry forget the controller, so that the next transfer page starts with a new one.
+    TransferScreenState(TransferController &controller, std::function<void()> releaseController, AppRouter &router,
+        Clipboard &clipboard, FileOpener &opener, DeviceInfo deviceInfo, PeerLinkPtr socket);
     ~TransferScreenState() override;
 
     // Binds the controller to the link and starts watching `isClosed`.
@@ -86,7 +88,8 @@ private:
     void _showSnack(const QString &text);
     FileEntryPtr _fileAt(int row) const;
 
-    std::unique_ptr<TransferBackend> _controller;
+    TransferController &_controller;
+    std::function<void()> _releaseController;
     AppRouter &_router;
     Clipboard &_clipboard;
     FileOpener &_opener;
