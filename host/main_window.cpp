@@ -19,6 +19,9 @@ MainWindow::MainWindow(ServiceRegistry &services, Entry entry)
 
     ServicePluginRegistry plugins(services);
     RegisterGeneratedPlugins(plugins);
+    // The file picker, save dialog, directories and preferences are registered twice: as the host's native plug-ins
+    // and as the App's own, which the App brings so that it runs under any host. Both are the same Qt classes; the
+    // App's come second and are the ones used (the registry logs each replacement).
     registerAppPlugins(services);
     entry(*_view);
 }

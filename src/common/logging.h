@@ -5,6 +5,8 @@
 // Every logging category of the application, one per subsystem. Each is quiet below warning unless enabled by rules
 // (QT_LOGGING_RULES="tavrin.*.debug=true"). The few console lines the application must print go through Console.
 
+// The application shell: start-up and the service registry.
+Q_DECLARE_LOGGING_CATEGORY(lcApp)
 // The WebSocket engine: listener, sessions, links.
 Q_DECLARE_LOGGING_CATEGORY(lcLink)
 // Presence beacons over UDP.

@@ -12,7 +12,8 @@
 
 // The process-wide registry of lazily created singletons, keyed by type. Registering runs no factory; the first
 // lookup of a type runs its factory (which may look up other types first) and keeps the instance; a reset forgets
-// the instance so the next lookup makes a new one. Used on the UI thread only.
+// the instance so the next lookup makes a new one. Registering a type again replaces its registration (and drops
+// its instance), and says so in the "tavrin.app" log. Used on the UI thread only.
 class ServiceRegistry {
 public:
     static ServiceRegistry &instance();
@@ -24,7 +25,7 @@ public:
 
     template<typename T> void registerLazySingleton(std::function<std::unique_ptr<T>()> factory)
     {
-        Entry &entry = _entries[std::type_index(typeid(T))];
+        Entry &entry = entryFor(typeid(T));
         entry.factory = [factory = std::move(factory)]() -> Instance { return wrap<T>(factory()); };
         entry.instance.reset();
     }
@@ -32,7 +33,7 @@ public:
     // Registers an object that already exists (the host's platform services). It counts as created.
     template<typename T> void registerSingleton(std::unique_ptr<T> object)
     {
-        Entry &entry = _entries[std::type_index(typeid(T))];
+        Entry &entry = entryFor(typeid(T));
         entry.factory = nullptr;
         entry.instance = wrap<T>(std::move(object));
         _creationOrder.push_back(std::type_index(typeid(T)));
@@ -78,6 +79,8 @@ private:
         return result;
     }
 
+    // The entry to register `type` in; when the type is registered already, logs that the new registration wins.
+    Entry &entryFor(const std::type_info &type);
     void *lookup(std::type_index type, const char *typeName);
     void resetInstance(std::type_index type, const void *object);
 

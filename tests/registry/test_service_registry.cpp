@@ -1,5 +1,6 @@
 #include "di/service_registry.h"
 
+#include <QLoggingCategory>
 #include <QTest>
 
 #include <string>
@@ -42,6 +43,37 @@ public:
     static inline int alive = 0;
     Tracked() { ++alive; }
     ~Tracked() override { --alive; }
+};
+
+// Collects what the registry logs while it lives.
+class RegistryLog {
+public:
+    RegistryLog()
+        : _previous(qInstallMessageHandler(&collect))
+    {
+        QLoggingCategory::setFilterRules(QStringLiteral("tavrin.app.info=true"));
+        lines().clear();
+    }
+    ~RegistryLog()
+    {
+        QLoggingCategory::setFilterRules(QString());
+        qInstallMessageHandler(_previous);
+    }
+
+    static QStringList &lines()
+    {
+        static QStringList collected;
+        return collected;
+    }
+
+private:
+    static void collect(QtMsgType, const QMessageLogContext &context, const QString &message)
+    {
+        if (QByteArrayView(context.category) == "tavrin.app")
+            lines().append(message);
+    }
+
+    QtMessageHandler _previous;
 };
 
 } // namespace
@@ -110,6 +142,22 @@ private Q_SLOTS:
         FirstLeaf stranger;
         registry.resetLazySingleton(&stranger);
         QCOMPARE(&registry.get<FirstLeaf>(), first);
+    }
+
+    void aRegistrationThatReplacesAnotherIsLoggedAndWins()
+    {
+        registry.clear();
+        RegistryLog log;
+        registry.registerLazySingleton<FirstLeaf>([] { return std::make_unique<FirstLeaf>(); });
+        QVERIFY(log.lines().isEmpty());
+
+        auto replacement = std::make_unique<FirstLeaf>();
+        FirstLeaf *used = replacement.get();
+        registry.registerSingleton<FirstLeaf>(std::move(replacement));
+        QCOMPARE(log.lines().size(), 1);
+        // The type is in this file's anonymous namespace, which its full name includes.
+        QVERIFY(log.lines().at(0).endsWith(u"::FirstLeaf registered again: the new registration wins"));
+        QCOMPARE(&registry.get<FirstLeaf>(), used);
     }
 
     void lookupOfAnUnregisteredTypeFails()

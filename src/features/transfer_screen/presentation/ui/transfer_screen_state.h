@@ -53,7 +53,7 @@ public:
 
     // Binds the controller to the link and starts watching `isClosed`.
     void setUp() override;
-    // Ends the link, has the registry forget the controller and stops the watcher.
+    // Disposes the controller, which ends the link, then releases it and stops the watcher.
     void tearDown() override;
 
     QString title() const { return QStringLiteral("Chat with ") + _deviceInfo.name(); }
