@@ -157,14 +157,14 @@ private Q_SLOTS:
     // copies all of it, and "Show more" opens the whole line as pages of which only those in view are made.
     void longLineShowsItsFirstPageAndCopiesWhole()
     {
-        TransferFixture f;
-        ScreenView screen(QStringLiteral("features/transfer_screen/presentation/ui/TransferScreen.qml"), f.state.get());
+        TransferScreenRig rig;
+        ScreenView screen(transferScreen, &rig.open());
         QVERIFY(screen.ready());
         QString line;
         while (line.size() < 1024 * 1024)
             line += QStringLiteral("word%1 ").arg(line.size() % 97);
-        f.controller->addLine(QStringLiteral("short"));
-        f.controller->addLine(line);
+        QVERIFY(rig.receiveText(QStringLiteral("short")));
+        QVERIFY(rig.receiveText(line));
         QTRY_VERIFY(screen.item(QStringLiteral("copyButton_1")));
 
         const QString shown = screen.item(QStringLiteral("line_1"))->property("text").toString();
@@ -176,7 +176,7 @@ private Q_SLOTS:
         QCOMPARE(showMore->property("text").toString(), QStringLiteral("Show more"));
 
         QMetaObject::invokeMethod(screen.item(QStringLiteral("copyButton_1")), "clicked");
-        QCOMPARE(f.clipboard.text, line);
+        QCOMPARE(rig.platform.clipboard.text, line);
 
         QMetaObject::invokeMethod(showMore, "clicked");
         QQuickItem *overlay = screen.view.contentItem();
