@@ -56,7 +56,7 @@ private Q_SLOTS:
         QTRY_COMPARE(screen.devices()->rowCount(), 1);
         QCOMPARE(screen.devices()->device(0).name(), u"Desk"_s);
 
-        WsClient peerClient;
+        WsClient peerClient { rig.io };
         const QFuture<PeerLinkPtr> opened = peerClient.connect(u"127.0.0.1"_s, advertised->port);
         QTRY_COMPARE(router.depth(), 2);
         QVERIFY(waitForFuture(opened) && !futureFailed(opened));

@@ -34,7 +34,8 @@ struct PeerServer {
             accepted.cbegin(), accepted.cend(), [](const PeerLinkPtr &link) { return link->isCompleted(); });
     }
 
-    WsServer server;
+    LinkIoThread io;
+    WsServer server { io };
     qint64 port = 0;
     QList<PeerLinkPtr> accepted;
 };
@@ -83,7 +84,7 @@ struct Fixture {
     QFuture<PeerLinkPtr> linkFromPeer()
     {
         const std::optional<Beacon> &beacon = firstBeacon();
-        return WsClient().connect(QStringLiteral("127.0.0.1"), beacon ? beacon->port : 0);
+        return WsClient(rig.io).connect(QStringLiteral("127.0.0.1"), beacon ? beacon->port : 0);
     }
 
     ControllerRig<> rig;
@@ -282,7 +283,7 @@ private Q_SLOTS:
         // The server already runs and has published a link when the page's boot starts.
         const QFuture<qint64> port = f.rig.controller.startServer();
         QVERIFY(waitForFuture(port));
-        QVERIFY(opened(WsClient().connect(QStringLiteral("127.0.0.1"), port.result())));
+        QVERIFY(opened(WsClient(f.rig.io).connect(QStringLiteral("127.0.0.1"), port.result())));
         QTRY_VERIFY(f.rig.controller.incomingSocket());
         f.boot();
         QTRY_COMPARE(f.router.depth(), 2);

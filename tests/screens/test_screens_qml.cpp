@@ -63,7 +63,7 @@ private Q_SLOTS:
     {
         AppRouter router(recordingPageBuilders());
         DiscoveryTestKit::ControllerRig<> rig;
-        WsServer phone;
+        WsServer phone { rig.io };
         const qint64 phonePort = phone.start().result();
         DiscoveryScreenState state(rig.controller, router, rig.network, rig.device);
         state.setUp();
