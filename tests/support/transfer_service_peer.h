@@ -9,7 +9,9 @@
 // One end of a link in the transfer tests: a service with its own temporary directory and answered dialogs, and a
 // record of every event it published.
 struct TransferServicePeer {
-    explicit TransferServicePeer(const QString &temporaryDirectory)
+    // `beforeBodyWrite` runs before each piece of a received file is written (a stand-in for a slow disk).
+    explicit TransferServicePeer(const QString &temporaryDirectory, BodyWriteHook beforeBodyWrite = {})
+        : service(paths, picker, selector, std::move(beforeBodyWrite))
     {
         QDir().mkpath(temporaryDirectory);
         paths.temporary = temporaryDirectory;
@@ -18,7 +20,7 @@ struct TransferServicePeer {
     FakePathProvider paths;
     FakeFilePicker picker;
     FakeFileSelector selector;
-    TransferService service { paths, picker, selector };
+    TransferService service;
     QSignalSpy events { &service, &TransferService::transferEvent };
 
     TransferEvent event(qsizetype index) const { return events.at(index).at(0).value<TransferEvent>(); }

@@ -1,16 +1,15 @@
 #include "features/transfer_screen/application/receive_worker.h"
 
 #include "common/event_loop_mailbox.h"
-#include "features/transfer_screen/application/stream_receiver.h"
 
 #include <QThread>
 
 using namespace Qt::StringLiterals;
 
-ReceiveWorker::ReceiveWorker(const QString &temporaryDirectory, QObject *parent)
+ReceiveWorker::ReceiveWorker(const QString &temporaryDirectory, BodyWriteHook beforeBodyWrite, QObject *parent)
     : QObject(parent)
     , _thread(new QThread(this))
-    , _receiver(std::make_unique<StreamReceiver>(temporaryDirectory))
+    , _receiver(std::make_unique<StreamReceiver>(temporaryDirectory, std::move(beforeBodyWrite)))
     , _inbox(new EventLoopMailbox(_receiver.get()))
     , _mailbox(EventLoopMailbox::create())
 {

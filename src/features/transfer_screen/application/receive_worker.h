@@ -1,5 +1,7 @@
 #pragma once
 
+#include "features/transfer_screen/application/stream_receiver.h"
+
 #include <QByteArray>
 #include <QObject>
 #include <QString>
@@ -8,7 +10,6 @@
 
 class EventLoopMailbox;
 class QThread;
-class StreamReceiver;
 
 // The UI-thread handle of one link's receive worker: a named thread of its own that cuts the link's byte stream into
 // frames, writes file bodies into the temporary directory and reports texts and completed files, in stream order.
@@ -18,7 +19,8 @@ class ReceiveWorker : public QObject {
     Q_OBJECT
 public:
     // `temporaryDirectory` is where received files go; an empty path makes the first file frame fail the worker.
-    explicit ReceiveWorker(const QString &temporaryDirectory, QObject *parent = nullptr);
+    explicit ReceiveWorker(
+        const QString &temporaryDirectory, BodyWriteHook beforeBodyWrite = {}, QObject *parent = nullptr);
     ~ReceiveWorker() override;
 
     // Hands one binary message of the link to the worker.

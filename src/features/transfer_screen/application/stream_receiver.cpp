@@ -4,8 +4,9 @@
 
 #include <QThread>
 
-StreamReceiver::StreamReceiver(const QString &temporaryDirectory)
+StreamReceiver::StreamReceiver(const QString &temporaryDirectory, BodyWriteHook beforeBodyWrite)
     : _temporaryDirectory(temporaryDirectory)
+    , _beforeBodyWrite(std::move(beforeBodyWrite))
 { }
 
 void StreamReceiver::parserEntry(const QByteArray &message)
@@ -43,8 +44,11 @@ bool StreamReceiver::_handle(const Frame::Event &event)
     }
     if (const auto *header = std::get_if<Frame::FileHeader>(&event))
         return _startFile(*header);
-    if (const auto *body = std::get_if<Frame::FileBody>(&event))
+    if (const auto *body = std::get_if<Frame::FileBody>(&event)) {
+        if (_beforeBodyWrite)
+            _beforeBodyWrite(body->bytes.size());
         return _file->write(body->bytes);
+    }
     if (std::holds_alternative<Frame::FileEnd>(event))
         return _finishFile();
     return false;

@@ -5,14 +5,19 @@
 
 #include <QObject>
 
+#include <functional>
 #include <memory>
+
+// Called on the worker thread before each piece of a file body is written, with its size; lets a test stand in for a
+// slow disk.
+using BodyWriteHook = std::function<void(qsizetype bytes)>;
 
 // The worker-thread half of ReceiveWorker: parses the link's messages and writes file bodies as they arrive. Lives on
 // the worker thread; every slot runs there.
 class StreamReceiver : public QObject {
     Q_OBJECT
 public:
-    explicit StreamReceiver(const QString &temporaryDirectory);
+    StreamReceiver(const QString &temporaryDirectory, BodyWriteHook beforeBodyWrite);
 
 public Q_SLOTS:
     // The worker's entry routine: takes one link message and handles every frame it completes, in stream order. A
@@ -35,6 +40,7 @@ private:
     void _fail();
 
     const QString _temporaryDirectory;
+    const BodyWriteHook _beforeBodyWrite;
     FrameParser _parser;
     QString _fileName;
     std::unique_ptr<ReceivedFile> _file;

@@ -52,9 +52,9 @@ void forwardFailure(QPromise<void> &promise)
 // The link the service serves, with everything that works on it: its receive worker, the feed into the worker and
 // the sender. Members are declared so that the link outlives the parts that use it.
 struct TransferService::ServedLink {
-    ServedLink(PeerLinkPtr peerLink, const QString &temporaryDirectory)
+    ServedLink(PeerLinkPtr peerLink, const QString &temporaryDirectory, const BodyWriteHook &beforeBodyWrite)
         : link(std::move(peerLink))
-        , worker(temporaryDirectory)
+        , worker(temporaryDirectory, beforeBodyWrite)
         , feed(*link, worker)
         , sender(*link)
     { }
@@ -65,10 +65,12 @@ struct TransferService::ServedLink {
     FrameSender sender;
 };
 
-TransferService::TransferService(PathProvider &paths, FilePicker &picker, FileSelector &selector)
+TransferService::TransferService(
+    PathProvider &paths, FilePicker &picker, FileSelector &selector, BodyWriteHook beforeBodyWrite)
     : _paths(paths)
     , _picker(picker)
     , _selector(selector)
+    , _beforeBodyWrite(std::move(beforeBodyWrite))
 { }
 
 TransferService::~TransferService() = default;
@@ -76,7 +78,8 @@ TransferService::~TransferService() = default;
 void TransferService::connect(PeerLinkPtr link)
 {
     _retireCurrent();
-    _current = std::make_unique<ServedLink>(std::move(link), _paths.temporaryDirectory().value_or(QString()));
+    _current = std::make_unique<ServedLink>(
+        std::move(link), _paths.temporaryDirectory().value_or(QString()), _beforeBodyWrite);
     ServedLink &served = *_current;
     PeerLink *peer = served.link.get();
     // Connections made with the served link's parts as context die with them, so a retired link reaches nothing.

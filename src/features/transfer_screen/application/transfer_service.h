@@ -1,5 +1,6 @@
 #pragma once
 
+#include "features/transfer_screen/application/stream_receiver.h"
 #include "features/transfer_screen/application/transfer_event.h"
 #include "link/peer_link.h"
 
@@ -21,7 +22,9 @@ class PathProvider;
 class TransferService : public QObject {
     Q_OBJECT
 public:
-    TransferService(PathProvider &paths, FilePicker &picker, FileSelector &selector);
+    // `beforeBodyWrite` goes to every receive worker (tests slow the disk down with it).
+    TransferService(
+        PathProvider &paths, FilePicker &picker, FileSelector &selector, BodyWriteHook beforeBodyWrite = {});
     ~TransferService() override;
 
     // Binds the service to `link`: stops the previous link's worker and sends, starts a new worker fed with every
@@ -56,5 +59,6 @@ private:
     PathProvider &_paths;
     FilePicker &_picker;
     FileSelector &_selector;
+    const BodyWriteHook _beforeBodyWrite;
     std::unique_ptr<ServedLink> _current;
 };
