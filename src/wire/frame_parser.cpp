@@ -1,5 +1,6 @@
 #include "wire/frame_parser.h"
 
+#include "common/file_names.h"
 #include "common/logging.h"
 #include "wire/transfer_frames.h"
 
@@ -33,17 +34,12 @@ QString toQString(const Json &string)
     return QString::fromStdString(string.get_ref<const std::string &>());
 }
 
-// Only the last path component is used, so a received name can never point outside the directory it is written to.
-// Names that are no file name there ("", ".", "..", or with a NUL the file system would cut at) are refused.
+// Which file a received name stands for decides where it is written; a name that stands for none is malformed.
 std::optional<QString> receivedFileName(const Json *name)
 {
     if (!name || !name->is_string())
         return std::nullopt;
-    const QString full = toQString(*name);
-    const QString last = full.sliced(full.lastIndexOf(u'/') + 1);
-    if (last.isEmpty() || last == "."_L1 || last == ".."_L1 || last.contains(QChar::Null))
-        return std::nullopt;
-    return last;
+    return plainFileName(toQString(*name));
 }
 
 std::optional<qint64> fileSize(const Json *size)

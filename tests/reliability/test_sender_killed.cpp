@@ -4,6 +4,7 @@
 #include "support/transfer_frame_capture.h"
 
 #include <QCryptographicHash>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
@@ -26,14 +27,23 @@ QByteArray sha256Of(const QString &path)
                                           : QByteArray();
 }
 
+// The bytes of every file in `directory`, hidden ones included.
+qint64 bytesUnder(const QString &directory)
+{
+    qint64 bytes = 0;
+    for (const QFileInfo &file : QDir(directory).entryInfoList(QDir::Files | QDir::Hidden))
+        bytes += file.size();
+    return bytes;
+}
+
 } // namespace
 
 class TestSenderKilled : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
-    // The sending process dies with SIGKILL a quarter into a file: the receiver reports nothing for it, and the next
-    // link delivers a file of the same name whole.
+    // The sending process dies with SIGKILL a quarter into a file: the receiver reports nothing for it and removes
+    // what it wrote of it, and the next link delivers a file of the same name whole, under that name.
     void killedSenderLeavesNoReportAndNextLinkWorks()
     {
         ReceivingPeer receiver;
@@ -47,12 +57,12 @@ private Q_SLOTS:
         QByteArray output;
         QTRY_VERIFY_WITH_TIMEOUT((output += sender.readAllStandardOutput()).contains("sent"), 20000);
         // Dies once the receiver is writing the file: most of what was sent has reached the disk.
-        const QString partial = receiver.temporaryDirectory() + u"/movie.bin"_s;
-        QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(partial).size() >= sentBeforeDeath / 2, 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(bytesUnder(receiver.temporaryDirectory()) >= sentBeforeDeath / 2, 20000);
         ::kill(pid_t(sender.processId()), SIGKILL);
         QVERIFY(sender.waitForFinished());
         QCOMPARE(receiver.links().size(), 1);
         QTRY_VERIFY_WITH_TIMEOUT(receiver.links().first()->isCompleted(), 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(receiver.filesUnderRoot(), QStringList { u"received"_s }, 20000);
         QCOMPARE(receiver.events, QStringList {});
 
         QTemporaryDir outgoing;
@@ -70,10 +80,9 @@ private Q_SLOTS:
 
         QTRY_COMPARE_WITH_TIMEOUT(receiver.events.size(), 1, 20000);
         QVERIFY(waitForFuture(sent));
-        QCOMPARE(receiver.events, QStringList { u"file:movie.bin:movie (1).bin"_s });
+        QCOMPARE(receiver.events, QStringList { u"file:movie.bin:movie.bin"_s });
         QCOMPARE(sha256Of(receiver.receivedPaths.first()), sha256Of(whole));
-        QCOMPARE(receiver.filesUnderRoot(),
-            (QStringList { u"received"_s, u"received/movie (1).bin"_s, u"received/movie.bin"_s }));
+        QCOMPARE(receiver.filesUnderRoot(), (QStringList { u"received"_s, u"received/movie.bin"_s }));
     }
 };
 

@@ -1,6 +1,7 @@
 #include "features/transfer_screen/application/transfer_service.h"
 #include "features/transfer_screen/presentation/controller/transfer_controller.h"
 #include "support/async_wait.h"
+#include "support/long_file_names.h"
 #include "support/loopback_link_pair.h"
 #include "support/transfer_frame_capture.h"
 #include "support/transfer_platform_fakes.h"
@@ -52,10 +53,13 @@ private:
             return controller;
         }
 
-        // A file the receive worker would have written, and the event announcing it.
-        FileEntryPtr receive(const QString &name, const QString &content = u"content"_s)
+        // A file the receive worker would have written (as `storedName`, by default the name's last component), and
+        // the event announcing it.
+        FileEntryPtr receive(const QString &name, const QString &content = u"content"_s, QString storedName = {})
         {
-            const QString path = *paths.temporary + u'/' + QFileInfo(name).fileName();
+            if (storedName.isEmpty())
+                storedName = QFileInfo(name).fileName();
+            const QString path = *paths.temporary + u'/' + storedName;
             QFile file(path);
             if (!file.open(QIODevice::WriteOnly) || file.write(content.toUtf8()) < 0)
                 qFatal("cannot write %s", qPrintable(path));
@@ -202,6 +206,82 @@ private Q_SLOTS:
         QCOMPARE(second->path, downloads + u"/a (2).txt"_s);
         QCOMPARE(fileSha256(downloads + u"/a.txt"_s), original);
         QCOMPARE(filesIn(downloads), (QStringList { u"a (1).txt"_s, u"a (2).txt"_s, u"a.txt"_s }));
+    }
+
+    // A link planted at the target name, dangling or not, is never written through: the copy takes the next name.
+    void autoSaveNeverWritesThroughALink_data()
+    {
+        QTest::addColumn<bool>("dangling");
+        QTest::newRow("dangling link") << true;
+        QTest::newRow("link to a file") << false;
+    }
+    void autoSaveNeverWritesThroughALink()
+    {
+        QFETCH(bool, dangling);
+        _fixture->preferences.values.insert(TransferController::autoSaveKey, true);
+        auto controller = _fixture->makeController();
+        const QString downloads = *_fixture->paths.downloads;
+        const QString outside = _dir->filePath(u"outside.txt"_s);
+        if (!dangling)
+            writePatternFile(outside, 10, 9);
+        QVERIFY(QFile::link(outside, downloads + u"/a.txt"_s));
+
+        const FileEntryPtr entry = _fixture->receive(u"a.txt"_s, u"received"_s);
+
+        QTRY_VERIFY(entry->isSaved);
+        QCOMPARE(entry->path, downloads + u"/a (1).txt"_s);
+        QCOMPARE(fileSha256(entry->path), fileSha256(*_fixture->paths.temporary + u"/a.txt"_s));
+        QVERIFY(QFileInfo(downloads + u"/a.txt"_s).isSymLink());
+        if (dangling)
+            QVERIFY(!QFileInfo::exists(outside));
+        else
+            QCOMPARE(QFileInfo(outside).size(), 10);
+    }
+
+    // Files of one name that arrive together are copied at the same time; each gets a name of its own and none
+    // replaces another.
+    void sameNamesArrivingTogetherAreAllKept()
+    {
+        _fixture->preferences.values.insert(TransferController::autoSaveKey, true);
+        auto controller = _fixture->makeController();
+        const QString downloads = *_fixture->paths.downloads;
+        QList<FileEntryPtr> entries;
+        for (int i = 0; i < 3; ++i) {
+            const QString stored = u"arrival-%1"_s.arg(i);
+            writePatternFile(*_fixture->paths.temporary + u'/' + stored, 512 * 1024, i);
+            entries.append(std::make_shared<FileEntry>(
+                FileEntry { u"same.bin"_s, *_fixture->paths.temporary + u'/' + stored, false, false }));
+        }
+        QList<QByteArray> contents;
+        for (const FileEntryPtr &entry : std::as_const(entries)) {
+            contents.append(fileSha256(entry->path));
+            Q_EMIT _fixture->service.transferEvent(FileEvent { entry });
+        }
+
+        QTRY_VERIFY(std::all_of(entries.begin(), entries.end(), [](const FileEntryPtr &e) { return e->isSaved; }));
+        QCOMPARE(filesIn(downloads), (QStringList { u"same (1).bin"_s, u"same (2).bin"_s, u"same.bin"_s }));
+        for (int i = 0; i < 3; ++i)
+            QCOMPARE(fileSha256(entries.at(i)->path), contents.at(i));
+    }
+
+    // Names at and over the file system's 255-byte limit are saved, and saved again under a number, with the stem
+    // shortened at whole characters as far as the name must fit.
+    void autoSaveOfLongNames_data() { addLongFileNameRows(); }
+    void autoSaveOfLongNames()
+    {
+        QFETCH(QString, name);
+        _fixture->preferences.values.insert(TransferController::autoSaveKey, true);
+        auto controller = _fixture->makeController();
+
+        const FileEntryPtr first = _fixture->receive(name, u"first"_s, u"first"_s);
+        QTRY_VERIFY(first->isSaved);
+        const FileEntryPtr second = _fixture->receive(name, u"second"_s, u"second"_s);
+        QTRY_VERIFY(second->isSaved);
+
+        QCOMPARE(QFileInfo(first->path).absolutePath(), QFileInfo(*_fixture->paths.downloads).absoluteFilePath());
+        QVERIFY2(isFittedName(QFileInfo(first->path).fileName(), name, 0), qPrintable(first->path));
+        QVERIFY2(isFittedName(QFileInfo(second->path).fileName(), name, 1), qPrintable(second->path));
+        QCOMPARE(fileSha256(second->path), fileSha256(*_fixture->paths.temporary + u"/second"_s));
     }
 
     void autoSaveUsesOnlyTheLastNameComponent()

@@ -336,6 +336,40 @@ private Q_SLOTS:
         QCOMPARE(fileSha256(target), fileSha256(source));
     }
 
+    // The chosen path is replaced as a whole, in one step: a link found there is replaced, never written through.
+    void downloadNeverWritesThroughALink_data()
+    {
+        QTest::addColumn<bool>("dangling");
+        QTest::newRow("dangling link") << true;
+        QTest::newRow("link to a file") << false;
+    }
+    void downloadNeverWritesThroughALink()
+    {
+        QFETCH(bool, dangling);
+        Side side(_dir->path());
+        const QString source = _file(u"received.txt"_s, 10, 1);
+        const QString outside = _dir->filePath(u"outside.txt"_s);
+        if (!dangling)
+            writePatternFile(outside, 100, 2);
+        const QByteArray outsideBefore = fileSha256(outside);
+        QDir().mkpath(_dir->filePath(u"out"_s));
+        const QString chosen = _dir->filePath(u"out/chosen.txt"_s);
+        QVERIFY(QFile::link(outside, chosen));
+        side.selector.chosen = chosen;
+        auto entry = std::make_shared<FileEntry>(FileEntry { u"received.txt"_s, source, false, false });
+
+        QFuture<void> saved = side.service.download(entry);
+
+        QVERIFY(waitForFuture(saved));
+        QVERIFY(!futureFailed(saved));
+        QCOMPARE(entry->path, chosen);
+        QVERIFY(!QFileInfo(chosen).isSymLink());
+        QCOMPARE(fileSha256(chosen), fileSha256(source));
+        QCOMPARE(QFileInfo::exists(outside), !dangling);
+        QCOMPARE(fileSha256(outside), outsideBefore);
+        QCOMPARE(QDir(_dir->filePath(u"out"_s)).entryList(QDir::Files | QDir::Hidden), QStringList { u"chosen.txt"_s });
+    }
+
     void dismissedSaveDialogMarksSavedWithoutWriting()
     {
         Side side(_dir->path());

@@ -1,5 +1,5 @@
 #include "features/transfer_screen/application/receive_worker.h"
-#include "features/transfer_screen/application/received_file.h"
+#include "support/long_file_names.h"
 #include "support/transfer_stream_bytes.h"
 #include "wire/transfer_frames.h"
 
@@ -106,6 +106,12 @@ public:
 private:
     QTemporaryDir _root;
 };
+
+// Every entry of `directory`, hidden ones included.
+QStringList entriesOf(const QString &directory)
+{
+    return QDir(directory).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System);
+}
 
 QThread *workerThread(ReceiveWorker &worker)
 {
@@ -280,8 +286,8 @@ private Q_SLOTS:
         QCOMPARE(directory.rootEntries(), QStringList { u"received"_s });
     }
 
-    // A received file never replaces an earlier one or anything planted in its place: a taken name gets a number,
-    // while the report keeps the name the peer sent.
+    // A received file never replaces an earlier one or anything planted in its place, and never writes through a
+    // link, dangling or not: a taken name gets a number, while the report keeps the name the peer sent.
     void takenNamesGetNumbered()
     {
         const ReceiveDirectory directory;
@@ -290,36 +296,21 @@ private Q_SLOTS:
         outside.write("mine");
         outside.close();
         QVERIFY(QFile::link(outside.fileName(), directory.path() + u"/b.txt"_s));
+        const QString danglingTarget = directory.outsidePath(u"nothing-here.txt"_s);
+        QVERIFY(QFile::link(danglingTarget, directory.path() + u"/c.txt"_s));
 
         ReceiveWorker worker(directory.path());
         ReportLog log(worker);
         feedAll(worker,
-            { fileFrame(u"a.txt"_s, "first"), fileFrame(u"a.txt"_s, "second"), fileFrame(u"b.txt"_s, "third") });
+            { fileFrame(u"a.txt"_s, "first"), fileFrame(u"a.txt"_s, "second"), fileFrame(u"b.txt"_s, "third"),
+                fileFrame(u"c.txt"_s, "fourth") });
 
-        QTRY_COMPARE(log.lines.size(), 3);
+        QTRY_COMPARE(log.lines.size(), 4);
         QCOMPARE(log.lines,
             QStringList({ fileLine(u"a.txt"_s, u"a.txt"_s, "first"), fileLine(u"a.txt"_s, u"a (1).txt"_s, "second"),
-                fileLine(u"b.txt"_s, u"b (1).txt"_s, "third") }));
+                fileLine(u"b.txt"_s, u"b (1).txt"_s, "third"), fileLine(u"c.txt"_s, u"c (1).txt"_s, "fourth") }));
         QCOMPARE(fileSha256(outside.fileName()), sha256("mine"));
-    }
-
-    void numberedNames_data()
-    {
-        QTest::addColumn<QString>("name");
-        QTest::addColumn<int>("number");
-        QTest::addColumn<QString>("numbered");
-        QTest::newRow("first try") << u"photo.jpg"_s << 0 << u"photo.jpg"_s;
-        QTest::newRow("extension") << u"photo.jpg"_s << 2 << u"photo (2).jpg"_s;
-        QTest::newRow("last extension only") << u"a.tar.gz"_s << 1 << u"a.tar (1).gz"_s;
-        QTest::newRow("no extension") << u"README"_s << 1 << u"README (1)"_s;
-        QTest::newRow("hidden name") << u".profile"_s << 1 << u".profile (1)"_s;
-    }
-    void numberedNames()
-    {
-        QFETCH(QString, name);
-        QFETCH(int, number);
-        QFETCH(QString, numbered);
-        QCOMPARE(numberedFileName(name, number), numbered);
+        QVERIFY(!QFileInfo::exists(danglingTarget));
     }
 
     // After stop() returns nothing is reported, not even what the worker sent before the stop but this thread has
@@ -346,8 +337,9 @@ private Q_SLOTS:
         QCOMPARE(worker.backlogBytes(), 0);
     }
 
-    // A file in progress at stop() stays as far as it was written and is never reported.
-    void stopAbandonsFileInProgress()
+    // A file in progress at stop() is never reported and leaves nothing behind; while it is written, its final name
+    // is not taken.
+    void stopRemovesFileInProgress()
     {
         const ReceiveDirectory directory;
         ReceiveWorker worker(directory.path());
@@ -358,13 +350,42 @@ private Q_SLOTS:
 
         worker.feed(frame.first(firstPart));
         QTRY_COMPARE(worker.backlogBytes(), 0);
+        const QStringList inProgress = entriesOf(directory.path());
         worker.stop();
         feedAll(worker, { frame.sliced(firstPart), textFrame(u"after"_s) });
 
-        QTRY_VERIFY(workerThread(worker)->isFinished());
+        // Returns once the thread has wound up, removing the file included.
+        QVERIFY(workerThread(worker)->wait(5000));
         QCoreApplication::processEvents();
         QCOMPARE(log.lines, QStringList());
-        QCOMPARE(QFileInfo(directory.path() + u"/partial.bin"_s).size(), 10);
+        QCOMPARE(inProgress.size(), 1);
+        QVERIFY2(inProgress.at(0).startsWith(u'.'), qPrintable(inProgress.at(0)));
+        QCOMPARE(entriesOf(directory.path()), QStringList());
+    }
+
+    // Names at or over the file system's 255-byte limit, received twice: both files are kept under names that fit
+    // (the stem shortened at whole characters, the extension kept), the report keeps the name as sent, and the
+    // stream goes on.
+    void longNamesAreShortenedToFit_data() { addLongFileNameRows(); }
+    void longNamesAreShortenedToFit()
+    {
+        QFETCH(QString, name);
+        const ReceiveDirectory directory;
+        ReceiveWorker worker(directory.path());
+        QSignalSpy files(&worker, &ReceiveWorker::fileReceived);
+        QSignalSpy texts(&worker, &ReceiveWorker::textReceived);
+
+        feedAll(worker, { fileFrame(name, "first"), fileFrame(name, "second"), textFrame(u"after"_s) });
+
+        QTRY_COMPARE(texts.size(), 1);
+        QCOMPARE(files.size(), 2);
+        const QList<QByteArray> contents { "first", "second" };
+        for (int i = 0; i < 2; ++i) {
+            QCOMPARE(files.at(i).at(0).toString(), name);
+            const QString path = files.at(i).at(1).toString();
+            QVERIFY2(isFittedName(QFileInfo(path).fileName(), name, i), qPrintable(path));
+            QCOMPARE(fileSha256(path), sha256(contents.at(i)));
+        }
     }
 };
 

@@ -2,18 +2,13 @@
 
 #include "common/async.h"
 #include "common/event_loop_mailbox.h"
-#include "features/transfer_screen/application/received_file.h"
 
-#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QPromise>
-#include <QSaveFile>
-#include <QTemporaryFile>
 #include <QThreadPool>
 
-#include <unistd.h>
-
+#include <cerrno>
 #include <memory>
 
 using namespace Qt::StringLiterals;
@@ -22,59 +17,26 @@ namespace {
 
 constexpr qint64 copyBlockSize = 1024 * 1024;
 
-void copyBlocks(QFile &in, QFileDevice &out)
-{
-    while (!in.atEnd()) {
-        const QByteArray block = in.read(copyBlockSize);
-        if (block.isEmpty() && in.error() != QFileDevice::NoError)
-            throw TavrinError(u"cannot read %1: %2"_s.arg(in.fileName(), in.errorString()));
-        if (out.write(block) != block.size())
-            throw TavrinError(u"cannot write %1: %2"_s.arg(out.fileName(), out.errorString()));
-    }
-}
-
-QString replaceTarget(QFile &in, const QString &target)
-{
-    // QSaveFile writes beside the target, syncs, and renames over it on commit; a failure discards its file.
-    QSaveFile out(target);
-    if (!out.open(QIODevice::WriteOnly))
-        throw TavrinError(u"cannot write %1: %2"_s.arg(target, out.errorString()));
-    copyBlocks(in, out);
-    if (!out.commit())
-        throw TavrinError(u"cannot write %1: %2"_s.arg(target, out.errorString()));
-    return target;
-}
-
-QString keepExistingTargets(QFile &in, const QString &target)
-{
-    const QFileInfo targetInfo(target);
-    QTemporaryFile out(targetInfo.dir().filePath(u".%1.XXXXXX.part"_s.arg(targetInfo.fileName())));
-    if (!out.open())
-        throw TavrinError(u"cannot write in %1: %2"_s.arg(targetInfo.path(), out.errorString()));
-    copyBlocks(in, out);
-    if (!out.flush() || ::fsync(out.handle()) != 0)
-        throw TavrinError(u"cannot write %1: %2"_s.arg(out.fileName(), out.errorString()));
-    out.close();
-    // QFile::rename never replaces an existing file, so a name taken meanwhile is skipped as well.
-    for (int index = 0;; ++index) {
-        const QString candidate = targetInfo.dir().filePath(numberedFileName(targetInfo.fileName(), index));
-        if (QFileInfo::exists(candidate))
-            continue;
-        if (QFile::rename(out.fileName(), candidate)) {
-            out.setAutoRemove(false);
-            return candidate;
-        }
-        if (!QFileInfo::exists(candidate))
-            throw TavrinError(u"cannot write %1"_s.arg(candidate));
-    }
-}
-
 QString copyFile(const QString &source, const QString &target, ExistingTarget existing)
 {
     QFile in(source);
     if (!in.open(QIODevice::ReadOnly))
         throw TavrinError(u"cannot read %1: %2"_s.arg(source, in.errorString()));
-    return existing == ExistingTarget::Replace ? replaceTarget(in, target) : keepExistingTargets(in, target);
+    const QFileInfo targetInfo(target);
+    const std::unique_ptr<PartFile> out = PartFile::create(targetInfo.path(), targetInfo.fileName());
+    if (!out)
+        throw TavrinError(u"cannot write in %1: %2"_s.arg(targetInfo.path(), qt_error_string(errno)));
+    while (!in.atEnd()) {
+        const QByteArray block = in.read(copyBlockSize);
+        if (block.isEmpty() && in.error() != QFileDevice::NoError)
+            throw TavrinError(u"cannot read %1: %2"_s.arg(source, in.errorString()));
+        if (!out->write(block))
+            throw TavrinError(u"cannot write %1: %2"_s.arg(target, out->errorString()));
+    }
+    const std::optional<QString> written = out->place(existing, Durability::Synced);
+    if (!written)
+        throw TavrinError(u"cannot write %1: %2"_s.arg(target, out->errorString()));
+    return *written;
 }
 
 } // namespace

@@ -57,17 +57,18 @@ bool StreamReceiver::_handle(const Frame::Event &event)
 bool StreamReceiver::_startFile(const Frame::FileHeader &header)
 {
     _fileName = header.name;
-    _file = ReceivedFile::create(_temporaryDirectory, header.name);
+    _file = PartFile::create(_temporaryDirectory, header.name);
     return _file != nullptr;
 }
 
 bool StreamReceiver::_finishFile()
 {
-    const bool finished = _file->finish();
-    if (finished)
-        Q_EMIT fileParsed(_fileName, _file->path());
+    // The temporary directory keeps nothing across a crash anyway, so flushing is enough; no sync to storage.
+    const std::optional<QString> path = _file->place(ExistingTarget::Keep, Durability::Flushed);
     _file.reset();
-    return finished;
+    if (path)
+        Q_EMIT fileParsed(_fileName, *path);
+    return path.has_value();
 }
 
 void StreamReceiver::_fail()

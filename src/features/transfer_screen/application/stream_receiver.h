@@ -1,6 +1,6 @@
 #pragma once
 
-#include "features/transfer_screen/application/received_file.h"
+#include "features/transfer_screen/application/part_file.h"
 #include "wire/frame_parser.h"
 
 #include <QObject>
@@ -12,8 +12,8 @@
 // slow disk.
 using BodyWriteHook = std::function<void(qsizetype bytes)>;
 
-// The worker-thread half of ReceiveWorker: parses the link's messages and writes file bodies as they arrive. Lives on
-// the worker thread; every slot runs there.
+// The worker-thread half of ReceiveWorker: parses the link's messages and writes file bodies as they arrive, each
+// under a hidden part name until it is complete. Lives on the worker thread; every slot runs there.
 class StreamReceiver : public QObject {
     Q_OBJECT
 public:
@@ -21,9 +21,9 @@ public:
 
 public Q_SLOTS:
     // The worker's entry routine: takes one link message and handles every frame it completes, in stream order. A
-    // malformed stream ends the worker's thread; nothing more is reported.
+    // malformed stream or an unwritable file ends the worker's thread; nothing more is reported.
     void parserEntry(const QByteArray &message);
-    // Closes a file in progress as far as it was written, without a report.
+    // Removes a file in progress, without a report.
     void abandon();
 
 Q_SIGNALS:
@@ -43,6 +43,6 @@ private:
     const BodyWriteHook _beforeBodyWrite;
     FrameParser _parser;
     QString _fileName;
-    std::unique_ptr<ReceivedFile> _file;
+    std::unique_ptr<PartFile> _file;
     bool _failed = false;
 };

@@ -1,6 +1,7 @@
 #include "features/transfer_screen/presentation/controller/transfer_controller.h"
 
 #include "common/async.h"
+#include "common/file_names.h"
 #include "common/logging.h"
 #include "features/transfer_screen/application/file_copy.h"
 #include "features/transfer_screen/application/transfer_service.h"
@@ -10,16 +11,6 @@
 #include <QDir>
 
 using namespace Qt::StringLiterals;
-
-namespace {
-
-// A name from the peer may carry directory parts; only its last component may choose where a copy goes.
-QString bareFileName(const QString &name)
-{
-    return name.section(u'/', -1);
-}
-
-} // namespace
 
 TransferController::TransferController(TransferService &service, PreferenceStore &preferences, PathProvider &paths)
     : _service(service)
@@ -119,10 +110,11 @@ QFuture<void> TransferController::_autoSave(FileEntryPtr entry)
         directory = _paths.documentsDirectory();
     if (!directory)
         return Async::failed(u"no directory to save %1 in"_s.arg(entry->name));
-    const QString name = bareFileName(entry->name);
-    if (name.isEmpty() || name == u"."_s || name == u".."_s)
+    // A name from the peer may carry directory parts; only its last component may choose where a copy goes.
+    const std::optional<QString> name = plainFileName(entry->name);
+    if (!name)
         return Async::failed(u"cannot save a file named %1"_s.arg(entry->name));
-    return copyFileInBackground(entry->path, QDir(*directory).filePath(name), ExistingTarget::Keep)
+    return copyFileInBackground(entry->path, QDir(*directory).filePath(*name), ExistingTarget::Keep)
         .then(this, [this, entry](const QString &written) {
             entry->path = written;
             entry->isSaved = true;
