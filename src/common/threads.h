@@ -19,7 +19,8 @@
 // stream and write received files.
 //   UI -> worker: the worker's inbox, an EventLoopMailbox that lives on the worker's thread.
 //   worker -> UI: the ReceiveWorker's EventLoopMailbox for reports; QThread's started and finished as queued signals.
-//   Stopped with quit-and-wait by its ReceiveWorker.
+//   Once the link has ended, the thread quits after the last message fed (ReceiveWorker::endInput); when this side
+//   lets go of the link it quits at its next waiting point (stop). Its ReceiveWorker waits for it when destroyed.
 //
 // The sender's file-reader thread (FrameSender's one-thread pool): reads a file's blocks while it is sent.
 //   UI -> reader: QThreadPool::start, one read at a time.  reader -> UI: the FrameSender's EventLoopMailbox.

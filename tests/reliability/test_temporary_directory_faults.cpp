@@ -1,4 +1,5 @@
 #include "features/transfer_screen/application/receive_worker.h"
+#include "support/transfer_stream_bytes.h"
 #include "wire/transfer_frames.h"
 
 #include <QFile>
@@ -25,15 +26,6 @@ QByteArray filled(qsizetype size, char byte)
 QByteArray fileFrame(const QString &name, const QByteArray &body)
 {
     return fileFrameHead(name, body.size()).bytes() + body;
-}
-
-// Cuts `stream` into messages the size a sender's file blocks have.
-QList<QByteArray> messagesOf(const QByteArray &stream)
-{
-    QList<QByteArray> messages;
-    for (qsizetype offset = 0; offset < stream.size(); offset += messageSize)
-        messages.append(stream.sliced(offset, qMin(messageSize, stream.size() - offset)));
-    return messages;
 }
 
 QString lastSystemError()
@@ -95,7 +87,7 @@ private Q_SLOTS:
             received << "file:"_L1 + name;
             paths << path;
         });
-        for (const QByteArray &message : messagesOf(frames.join()))
+        for (const QByteArray &message : messagesOf(frames.join(), messageSize))
             worker.feed(message);
 
         QThread *thread = worker.findChild<QThread *>();

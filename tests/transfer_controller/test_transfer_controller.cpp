@@ -5,12 +5,17 @@
 #include "support/loopback_link_pair.h"
 #include "support/transfer_frame_capture.h"
 #include "support/transfer_platform_fakes.h"
+#include "support/transfer_stream_bytes.h"
+#include "wire/transfer_frames.h"
 
 #include <QDir>
 #include <QSignalSpy>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
+
+#include <atomic>
 
 using namespace Qt::StringLiterals;
 
@@ -42,7 +47,12 @@ private:
         FakeFilePicker picker;
         FakeFileSelector selector;
         FakePreferenceStore preferences;
-        TransferService service { paths, picker, selector };
+        // Set: every piece of a received file waits a little before it is written, as on a disk slower than the link.
+        std::atomic<bool> slowDisk = false;
+        TransferService service { paths, picker, selector, [this](qsizetype) {
+                                     if (slowDisk)
+                                         QThread::msleep(2);
+                                 } };
         LoopbackLinkPair link;
         TransferFrameCapture wire { *link.second };
 
@@ -389,7 +399,29 @@ private Q_SLOTS:
             _fixture->link.second->close();
 
         QTRY_COMPARE(completed.size(), 1);
-        QCOMPARE(controller->isClosed(), !broken);
+        QVERIFY(waitForFuture(_fixture->service.receivedAll()));
+        QTRY_COMPARE(controller->isClosed(), !broken);
+    }
+
+    // The peer closes right after a file the disk is still writing: the file is listed before the screen is told
+    // that the link has ended.
+    void closedOnlyAfterEverythingReceivedIsListed()
+    {
+        auto controller = _fixture->makeController();
+        _fixture->slowDisk = true;
+        const QByteArray body(2 * 1024 * 1024, 'b');
+        const QByteArray frame = fileFrameHead(u"late.bin"_s, body.size()).bytes() + body;
+        for (const QByteArray &message : messagesOf(frame, 64 * 1024))
+            _fixture->link.second->sendBinaryMessage(message);
+        _fixture->link.second->close();
+        QStringList messagesWhenClosed;
+        connect(controller.get(), &TransferController::isClosedChanged, this,
+            [&] { messagesWhenClosed = controller->messages(); });
+
+        QTRY_VERIFY_WITH_TIMEOUT(controller->isClosed(), 20000);
+        QCOMPARE(messagesWhenClosed, QStringList { u"📥 late.bin received"_s });
+        QCOMPARE(controller->files().size(), 1);
+        QCOMPARE(QFileInfo(controller->files().at(0)->path).size(), body.size());
     }
 
     void disposeClosesTheLinkAndIgnoresLaterEvents()

@@ -3,6 +3,7 @@
 #include "support/loopback_link_pair.h"
 #include "support/transfer_frame_capture.h"
 #include "support/transfer_service_peer.h"
+#include "support/transfer_stream_bytes.h"
 #include "wire/transfer_frames.h"
 
 #include <QDir>
@@ -11,6 +12,7 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
 
 #include <sys/resource.h>
 
@@ -24,10 +26,30 @@ constexpr qint64 MiB = 1024 * 1024;
 
 // One side of a link, with its temporary directory under `root`.
 struct Side : TransferServicePeer {
-    explicit Side(const QString &root)
-        : TransferServicePeer(root + u"/tmp"_s)
+    explicit Side(const QString &root, BodyWriteHook beforeBodyWrite = {})
+        : TransferServicePeer(root + u"/tmp"_s, std::move(beforeBodyWrite))
     { }
 };
+
+// A disk much slower than the link, so the receive worker is still busy when the link ends.
+void slowDisk(qsizetype)
+{
+    QThread::msleep(5);
+}
+
+// Every entry of `directory`, hidden ones included.
+QStringList entriesOf(const QString &directory)
+{
+    return QDir(directory).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System);
+}
+
+QString describe(const TransferEvent &event)
+{
+    if (const auto *text = std::get_if<TextEvent>(&event))
+        return u"text:"_s + text->text;
+    const FileEntry &entry = *std::get<FileEvent>(event).entry;
+    return u"file:%1:%2"_s.arg(entry.name, QString::fromLatin1(fileSha256(entry.path).toHex()));
+}
 
 } // namespace
 
@@ -425,6 +447,64 @@ private Q_SLOTS:
         QCOMPARE(QDir(_dir->filePath(u"out"_s)).entryList(QDir::Files | QDir::Hidden), QStringList());
         QCOMPARE(entry->path, source);
         QVERIFY(!entry->isSaved);
+    }
+
+    // The peer ends the link right after its last byte while the receiving disk lags far behind: everything that
+    // arrived is still written and reported, in order; a file the stream left incomplete is removed, never reported.
+    void linkEndingFinishesWhatArrived_data()
+    {
+        QTest::addColumn<QList<QByteArray>>("frames");
+        QTest::addColumn<bool>("broken");
+        QTest::addColumn<QStringList>("reports");
+        QTest::addColumn<QStringList>("entries");
+
+        QByteArray body(4 * MiB, Qt::Uninitialized);
+        for (qsizetype i = 0; i < body.size(); ++i)
+            body[i] = char(i * 7 + i / 4096);
+        const QByteArray bodySha256 = QCryptographicHash::hash(body, QCryptographicHash::Sha256).toHex();
+        const QByteArray before = textFrameHead(u"before"_s).bytes();
+        const QByteArray whole = fileFrameHead(u"big.bin"_s, body.size()).bytes() + body;
+        const QByteArray cut = whole.first(whole.size() - body.size() / 2);
+
+        QTest::newRow("closed after a whole file")
+            << QList<QByteArray> { before, whole, textFrameHead(u"after"_s).bytes() } << false
+            << QStringList { u"text:before"_s, "file:big.bin:"_L1 + QString::fromLatin1(bodySha256), u"text:after"_s }
+            << QStringList { u"big.bin"_s };
+        QTest::newRow("closed in the middle of a file")
+            << QList<QByteArray> { before, cut } << false << QStringList { u"text:before"_s } << QStringList();
+        QTest::newRow("broken in the middle of a file")
+            << QList<QByteArray> { before, cut } << true << QStringList { u"text:before"_s } << QStringList();
+    }
+    void linkEndingFinishesWhatArrived()
+    {
+        QFETCH(QList<QByteArray>, frames);
+        QFETCH(bool, broken);
+        QFETCH(QStringList, reports);
+        QFETCH(QStringList, entries);
+        Side side(_dir->path(), slowDisk);
+        LoopbackLinkPair pair;
+        side.service.connect(pair.first);
+        QSignalSpy arrived(pair.first.get(), &PeerLink::binaryMessageReceived);
+        const QList<QByteArray> messages = messagesOf(frames.join(), 64 * 1024);
+
+        for (const QByteArray &message : messages)
+            pair.second->sendBinaryMessage(message);
+        // Ends once every message was handed to the receiving side, with the worker still at the file.
+        QTRY_COMPARE(arrived.size(), messages.size());
+        QTRY_VERIFY(!entriesOf(*side.paths.temporary).isEmpty());
+        if (broken)
+            pair.second->breakConnection();
+        else
+            pair.second->close();
+        QTRY_VERIFY(pair.first->isCompleted());
+
+        const QFuture<void> receivedAll = side.service.receivedAll();
+        QVERIFY(waitForFuture(receivedAll, 20000));
+        QCOMPARE(entriesOf(*side.paths.temporary), entries);
+        QStringList described;
+        for (qsizetype i = 0; i < side.events.size(); ++i)
+            described.append(describe(side.event(i)));
+        QCOMPARE(described, reports);
     }
 
     void textMessageOnLinkIsDiscarded()

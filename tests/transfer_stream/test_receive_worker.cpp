@@ -313,6 +313,57 @@ private Q_SLOTS:
         QVERIFY(!QFileInfo::exists(danglingTarget));
     }
 
+    // After endInput() everything fed before it is still handled and reported, however far the disk lags behind; a
+    // file the stream left incomplete is removed, and `drained` comes after the last report.
+    void endInputDrainsEverythingFed_data()
+    {
+        QTest::addColumn<QByteArray>("stream");
+        QTest::addColumn<QStringList>("reports");
+        QTest::addColumn<QStringList>("entries");
+        const QByteArray body(1024 * 1024, 'b');
+        const QByteArray before = textFrame(u"before"_s);
+        const QByteArray file = fileFrame(u"big.bin"_s, body);
+
+        QTest::newRow("whole file, then a text")
+            << before + file + textFrame(u"after"_s)
+            << QStringList { u"text:before"_s, fileLine(u"big.bin"_s, u"big.bin"_s, body), u"text:after"_s }
+            << QStringList { u"big.bin"_s };
+        QTest::newRow("cut in the middle of a file")
+            << before + file.chopped(1000) << QStringList { u"text:before"_s } << QStringList();
+        QTest::newRow("malformed before a file")
+            << before + rawFrame("[]") + file << QStringList { u"text:before"_s } << QStringList();
+        QTest::newRow("malformed after a file")
+            << before + file + rawFrame("[]")
+            << QStringList { u"text:before"_s, fileLine(u"big.bin"_s, u"big.bin"_s, body) }
+            << QStringList { u"big.bin"_s };
+    }
+    void endInputDrainsEverythingFed()
+    {
+        QFETCH(QByteArray, stream);
+        QFETCH(QStringList, reports);
+        QFETCH(QStringList, entries);
+        const ReceiveDirectory directory;
+        ReceiveWorker worker(directory.path(), [](qsizetype) { QThread::msleep(2); });
+        ReportLog log(worker);
+        QStringList reportsWhenDrained;
+        QStringList entriesWhenDrained;
+        connect(&worker, &ReceiveWorker::drained, this, [&] {
+            reportsWhenDrained = log.lines;
+            entriesWhenDrained = entriesOf(directory.path());
+        });
+        QSignalSpy drained(&worker, &ReceiveWorker::drained);
+
+        feedAll(worker, messagesOf(stream, 16 * 1024));
+        worker.endInput();
+
+        QTRY_COMPARE_WITH_TIMEOUT(drained.size(), 1, 20000);
+        QCOMPARE(reportsWhenDrained, reports);
+        QCOMPARE(entriesWhenDrained, entries);
+        worker.endInput();
+        QCoreApplication::processEvents();
+        QCOMPARE(drained.size(), 1);
+    }
+
     // After stop() returns nothing is reported, not even what the worker sent before the stop but this thread has
     // not yet delivered.
     void stopReportsNothingMore()

@@ -50,9 +50,14 @@ ReceiveWorker::ReceiveWorker(const QString &temporaryDirectory, BodyWriteHook be
             });
         },
         Qt::DirectConnection);
-    connect(_thread, &QThread::finished, this, [this] { _threadEnded = true; });
-    // Runs on the worker thread as its event loop ends, whether stopped or failed.
-    connect(_thread, &QThread::finished, _receiver.get(), &StreamReceiver::abandon, Qt::DirectConnection);
+    // Runs on the worker thread as its event loop ends, whether its input ended, it was stopped or it failed.
+    connect(
+        _thread, &QThread::finished, _receiver.get(),
+        [this, onUiThread] {
+            _receiver->abandon();
+            onUiThread([this] { _onThreadEnded(); });
+        },
+        Qt::DirectConnection);
 
     _thread->start();
 }
@@ -74,6 +79,20 @@ void ReceiveWorker::feed(const QByteArray &message)
     _inbox->post([receiver = _receiver.get(), message] { receiver->parserEntry(message); });
 }
 
+void ReceiveWorker::endInput()
+{
+    if (_inputEnded || _stopped)
+        return;
+    _inputEnded = true;
+    if (_threadEnded) {
+        Q_EMIT drained();
+        return;
+    }
+    // Behind every message fed so far; a worker that fails on one of them ends before this runs, and the end of its
+    // thread says it has drained.
+    _inbox->post([] { QThread::currentThread()->quit(); });
+}
+
 void ReceiveWorker::stop()
 {
     _stopped = true;
@@ -84,6 +103,13 @@ void ReceiveWorker::stop()
 qint64 ReceiveWorker::backlogBytes() const
 {
     return _ended() ? 0 : _backlog;
+}
+
+void ReceiveWorker::_onThreadEnded()
+{
+    _threadEnded = true;
+    if (_inputEnded && !_stopped)
+        Q_EMIT drained();
 }
 
 bool ReceiveWorker::_ended() const

@@ -15,6 +15,10 @@ class QThread;
 // frames, writes file bodies into the temporary directory and reports texts and completed files, in stream order.
 // Messages fed before the thread is up are kept in order and reach this worker only. How calls cross between the two
 // threads: see common/threads.h.
+//
+// It ends in one of two ways. When the link ends by itself, endInput() lets it finish everything it was given first,
+// so nothing that arrived is lost, however far the disk lags behind the link. When this side lets go of the link (the
+// screen is torn down, another link replaces it), stop() ends it at once and silences it.
 class ReceiveWorker : public QObject {
     Q_OBJECT
 public:
@@ -25,8 +29,11 @@ public:
 
     // Hands one binary message of the link to the worker.
     void feed(const QByteArray &message);
-    // Stops the worker at its next waiting point. A file in progress is abandoned without a report, and no report of
-    // any kind is emitted after this returns.
+    // Nothing more will be fed (the link has ended): the worker handles every message fed so far, reporting as
+    // usual, removes a file the stream left incomplete, and ends; `drained` follows its last report.
+    void endInput();
+    // Stops the worker at its next waiting point: what was fed but not yet handled is dropped, a file in progress is
+    // removed without a report, and nothing at all is emitted after this returns, `drained` included.
     void stop();
 
     // Bytes fed but not yet handled by the worker (0 once it has ended); the feeder's backlog credit.
@@ -40,10 +47,15 @@ Q_SIGNALS:
     void fileReceived(const QString &name, const QString &path);
     // The worker has handled a message; `bytes` is the backlog left.
     void backlogShrunk(qint64 bytes);
+    // After endInput(): every message fed before it has been handled and reported, and the worker has ended (at once
+    // if it had already ended on a malformed stream).
+    void drained();
 
 private:
     // True once stopped or once the worker thread has ended: input is dropped and nothing is reported.
     bool _ended() const;
+    // The UI thread learns that the worker thread has ended, behind every report that it sent.
+    void _onThreadEnded();
 
     QThread *_thread;
     std::unique_ptr<StreamReceiver> _receiver;
@@ -52,6 +64,7 @@ private:
     // The worker's reports to this object; detached when it goes.
     std::shared_ptr<EventLoopMailbox> _mailbox;
     qint64 _backlog = 0;
+    bool _inputEnded = false;
     bool _stopped = false;
     bool _threadEnded = false;
 };

@@ -12,12 +12,12 @@ StreamReceiver::StreamReceiver(const QString &temporaryDirectory, BodyWriteHook 
 void StreamReceiver::parserEntry(const QByteArray &message)
 {
     Q_ASSERT(QThread::currentThread() == thread());
-    if (!_failed) {
+    // A stop from the UI thread takes effect between two frame events, not only between messages; whatever is left
+    // then is dropped.
+    const auto stopRequested = [] { return QThread::currentThread()->isInterruptionRequested(); };
+    if (!_failed && !stopRequested()) {
         _parser.append(message);
-        for (;;) {
-            // A stop from the UI thread takes effect between two frame events, not only between messages.
-            if (QThread::currentThread()->isInterruptionRequested())
-                break;
+        while (!stopRequested()) {
             Frame::Event event = _parser.next();
             if (std::holds_alternative<Frame::NeedMoreBytes>(event))
                 break;

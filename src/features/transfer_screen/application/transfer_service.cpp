@@ -57,12 +57,16 @@ struct TransferService::ServedLink {
         , worker(temporaryDirectory, beforeBodyWrite)
         , feed(*link, worker)
         , sender(*link)
-    { }
+    {
+        allReceived->start();
+    }
 
     PeerLinkPtr link;
     ReceiveWorker worker;
     LinkFeed feed;
     FrameSender sender;
+    // Finished once nothing more will be published for this link: its worker drained, or the link was retired.
+    std::shared_ptr<QPromise<void>> allReceived = std::make_shared<QPromise<void>>();
 };
 
 TransferService::TransferService(
@@ -86,6 +90,8 @@ void TransferService::connect(PeerLinkPtr link)
     QObject::connect(peer, &PeerLink::textMessageReceived, &served.worker,
         [peer] { qCWarning(lcTransfer) << "text message discarded on" << peer->toString(); });
     QObject::connect(peer, &PeerLink::completed, &served.worker, [this, &served] { _cleanup(served); });
+    QObject::connect(&served.worker, &ReceiveWorker::drained, this,
+        [this, allReceived = served.allReceived] { _inTurn([allReceived] { allReceived->finish(); }); });
     QObject::connect(&served.worker, &ReceiveWorker::textReceived, this,
         [this](const QString &text) { _publish(TextEvent { text }); });
     QObject::connect(
@@ -178,9 +184,16 @@ void TransferService::close()
     link->close();
 }
 
+QFuture<void> TransferService::receivedAll() const
+{
+    return _current ? _current->allReceived->future() : Async::ready();
+}
+
 void TransferService::_cleanup(ServedLink &served)
 {
-    served.worker.stop();
+    // The peer may have closed right after its last byte: up to the link's read-ahead and the worker's backlog (many
+    // MiB) can still wait for a slow disk, and all of it is the peer's.
+    served.worker.endInput();
     served.link->close();
 }
 
@@ -189,6 +202,7 @@ void TransferService::_retireCurrent()
     if (!_current)
         return;
     _current->worker.stop();
+    _current->allReceived->finish();
     _current->sender.stop(u"the link was replaced or closed"_s);
     releaseWhenCompleted(_current->link);
     _current.reset();
@@ -196,6 +210,10 @@ void TransferService::_retireCurrent()
 
 void TransferService::_publish(const TransferEvent &event)
 {
-    QMetaObject::invokeMethod(
-        this, [this, event] { Q_EMIT transferEvent(event); }, Qt::QueuedConnection);
+    _inTurn([this, event] { Q_EMIT transferEvent(event); });
+}
+
+void TransferService::_inTurn(std::function<void()> call)
+{
+    QMetaObject::invokeMethod(this, std::move(call), Qt::QueuedConnection);
 }

@@ -10,6 +10,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <memory>
 
 class FilePicker;
@@ -27,8 +28,9 @@ public:
         PathProvider &paths, FilePicker &picker, FileSelector &selector, BodyWriteHook beforeBodyWrite = {});
     ~TransferService() override;
 
-    // Binds the service to `link`: stops the previous link's worker and sends, starts a new worker fed with every
-    // binary message of `link`, and cleans up when `link` ends. Sends issued from now on go to `link`.
+    // Binds the service to `link`: stops the previous link's worker and sends, and starts a new worker fed with every
+    // binary message of `link`. When `link` ends, its worker still handles everything that arrived on it and the
+    // events follow; an incomplete file is removed. Sends issued from now on go to `link`.
     void connect(PeerLinkPtr link);
     // Queues one text frame on the current link; it goes out after every frame issued before it.
     void sendText(const QString &text);
@@ -41,8 +43,12 @@ public:
     // Copies the entry's file to a location the user picks and updates the entry in place. A dismissed dialog writes
     // nothing and still marks the entry saved.
     QFuture<void> download(FileEntryPtr entry);
-    // Ends the current link and its worker.
+    // Ends the current link and stops its worker at once: what arrived but was not yet handled is dropped, with no
+    // more events.
     void close();
+    // Completes once everything that arrived on the current link has been published: after its last event once the
+    // link has ended and its worker has caught up, or at once when the service holds no link.
+    QFuture<void> receivedAll() const;
 
 Q_SIGNALS:
     // Emitted from the event loop, in the order things happened; nothing is kept for a listener that connects later.
@@ -54,6 +60,8 @@ private:
     void _cleanup(ServedLink &served);
     void _retireCurrent();
     void _publish(const TransferEvent &event);
+    // Runs `call` from the event loop, after everything published before.
+    void _inTurn(std::function<void()> call);
     void _sendInTurn(const QStringList &paths, qsizetype index, const std::shared_ptr<QPromise<void>> &promise);
 
     PathProvider &_paths;

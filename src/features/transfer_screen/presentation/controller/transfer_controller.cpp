@@ -34,8 +34,10 @@ void TransferController::init(PeerLinkPtr link)
     _service.connect(std::move(link));
     _subscription = connect(&_service, &TransferService::transferEvent, this, &TransferController::_handleEvent);
     connect(peer, &PeerLink::completed, this, [this](PeerLink::Completion how) {
-        if (how == PeerLink::Completion::Normal)
-            _setIsClosed(true);
+        if (how != PeerLink::Completion::Normal)
+            return;
+        // The screen leaves as soon as it is closed: what arrived before the end is listed (and auto-saved) first.
+        _service.receivedAll().then(this, [this] { _setIsClosed(true); });
     });
 }
 

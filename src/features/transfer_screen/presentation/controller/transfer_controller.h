@@ -41,7 +41,8 @@ public:
     TranscriptModel *messageModel() { return &_messageModel; }
     FileListModel *fileModel() { return &_fileModel; }
 
-    // Connects the service to `link` and listens to its events; `isClosed` turns true when `link` ends normally.
+    // Connects the service to `link` and listens to its events; `isClosed` turns true when `link` ends normally, once
+    // everything that arrived on it has been handled.
     void init(PeerLinkPtr link);
     // Sends the trimmed `inputText` and records it; blank input sends nothing and keeps the field as it is.
     Q_INVOKABLE void sendText();
