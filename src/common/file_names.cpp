@@ -13,9 +13,9 @@ struct SplitName {
 
 SplitName splitExtension(const QString &name)
 {
-    // A leading dot starts a hidden name, not an extension.
+    // A leading dot starts a hidden name, and a trailing one ends the stem; neither starts an extension.
     const qsizetype dot = name.lastIndexOf(u'.');
-    if (dot <= 0)
+    if (dot <= 0 || dot == name.size() - 1)
         return { name, {} };
     return { name.first(dot), name.sliced(dot) };
 }

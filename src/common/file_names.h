@@ -20,7 +20,7 @@ std::optional<QString> plainFileName(const QString &received);
 
 // `name` with " (number)" before its extension, made to fit: "photo.jpg", 2 -> "photo (2).jpg". Number 0 gives `name`
 // itself (shortened if it does not fit). Only the last extension counts ("a.tar (1).gz"); a leading dot starts a
-// hidden name, not an extension.
+// hidden name and a trailing dot ends the stem ("notes. (1)"), neither an extension.
 QString numberedFileName(const QString &name, int number);
 
 // The hidden name a file for `name` is written under until it is complete: "." + name + ".part-" + token, made to

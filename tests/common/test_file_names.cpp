@@ -33,6 +33,8 @@ private Q_SLOTS:
         QTest::newRow("numbered: last extension only") << u"numbered"_s << u"a.tar.gz"_s << 1 << u"a.tar (1).gz"_s;
         QTest::newRow("numbered: no extension") << u"numbered"_s << u"README"_s << 1 << u"README (1)"_s;
         QTest::newRow("numbered: hidden name") << u"numbered"_s << u".profile"_s << 1 << u".profile (1)"_s;
+        QTest::newRow("numbered: trailing dot") << u"numbered"_s << u"notes."_s << 1 << u"notes. (1)"_s;
+        QTest::newRow("numbered: dots only") << u"numbered"_s << u"..."_s << 2 << u"... (2)"_s;
         QTest::newRow("numbered: 255 bytes fit as they are")
             << u"numbered"_s << u"a"_s.repeated(251) + u".txt"_s << 0 << u"a"_s.repeated(251) + u".txt"_s;
         QTest::newRow("numbered: 255 bytes give way to the number")
@@ -45,11 +47,24 @@ private Q_SLOTS:
             << u"numbered"_s << u"€"_s.repeated(99) + u".txt"_s << 0 << u"€"_s.repeated(83) + u".txt"_s;
         QTest::newRow("numbered: four-byte emoji cut whole")
             << u"numbered"_s << u"😀"_s.repeated(62) + u".txt"_s << 10 << u"😀"_s.repeated(61) + u" (10).txt"_s;
-        QTest::newRow("numbered: an overlong extension is cut like the rest")
+        QTest::newRow("numbered: long name without extension")
+            << u"numbered"_s << u"a"_s.repeated(260) << 1 << u"a"_s.repeated(251) + u" (1)"_s;
+        QTest::newRow("numbered: long hidden name")
+            << u"numbered"_s << u"."_s + u"a"_s.repeated(260) << 2 << u"."_s + u"a"_s.repeated(250) + u" (2)"_s;
+        QTest::newRow("numbered: long name of several dots keeps the last extension")
+            << u"numbered"_s << u"a"_s.repeated(248) + u".tar.gz"_s << 1 << u"a"_s.repeated(248) + u" (1).gz"_s;
+        QTest::newRow("numbered: an extension over half the room is cut like the rest")
+            << u"numbered"_s << u"a"_s.repeated(110) + u"."_s + u"b"_s.repeated(150) << 1
+            << u"a"_s.repeated(110) + u"."_s + u"b"_s.repeated(140) + u" (1)"_s;
+        QTest::newRow("numbered: an extension longer than the room is cut like the rest")
             << u"numbered"_s << u"a."_s + u"b"_s.repeated(300) << 1 << u"a."_s + u"b"_s.repeated(249) + u" (1)"_s;
 
         QTest::newRow("part: short name") << u"part"_s << u"a.txt"_s << 0 << u".a.txt.part-abc123"_s;
         QTest::newRow("part: hidden name") << u"part"_s << u".profile"_s << 0 << u"..profile.part-abc123"_s;
+        QTest::newRow("part: long name without extension")
+            << u"part"_s << u"a"_s.repeated(300) << 0 << u"."_s + u"a"_s.repeated(242) + u".part-abc123"_s;
+        QTest::newRow("part: two-byte letters cut whole") << u"part"_s << u"я"_s.repeated(125) + u".txt"_s << 0
+                                                          << u"."_s + u"я"_s.repeated(119) + u".txt.part-abc123"_s;
         QTest::newRow("part: 255 bytes shortened") << u"part"_s << u"a"_s.repeated(251) + u".txt"_s << 0
                                                    << u"."_s + u"a"_s.repeated(238) + u".txt.part-abc123"_s;
     }

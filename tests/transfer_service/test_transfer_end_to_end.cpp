@@ -1,4 +1,5 @@
 #include "features/transfer_screen/application/transfer_service.h"
+#include "features/transfer_screen/presentation/controller/transfer_controller.h"
 #include "link/ws_client.h"
 #include "link/ws_server.h"
 #include "support/async_wait.h"
@@ -98,6 +99,7 @@ private:
     QString _file(const QString &name, qint64 size, int seed = 0)
     {
         const QString path = _dir->filePath(u"outgoing/"_s + name);
+        QDir().mkpath(QFileInfo(path).path());
         writePatternFile(path, size, seed);
         return path;
     }
@@ -180,6 +182,54 @@ private Q_SLOTS:
         QCOMPARE(
             describeEvents(*_bob, false), (QStringList { u"file:large.bin:received"_s, u"text:after the file"_s }));
         QCOMPARE(fileSha256(std::get<FileEvent>(_bob->event(0)).entry->path), fileSha256(path));
+    }
+
+    // A name of 250 bytes arrives twice with auto-save on: both files land whole in the temporary directory and in
+    // the downloads, under names that fit the file system's 255 bytes (hidden part names included), and the link
+    // goes on.
+    void longNameReceivedTwiceAndAutoSaved()
+    {
+        const LinkEnds link = _link();
+        QVERIFY(link.isUp());
+        const QString downloads = _dir->filePath(u"bob-downloads"_s);
+        QVERIFY(QDir().mkpath(downloads));
+        _bob->paths.downloads = downloads;
+        FakePreferenceStore preferences;
+        preferences.values.insert(TransferController::autoSaveKey, true);
+        TransferController bobController(_bob->service, preferences, _bob->paths);
+        bobController.init(link.second);
+        _alice->service.connect(link.first);
+        const QString stem = u"a"_s.repeated(246);
+        const QString name = stem + u".txt"_s;
+        QList<QByteArray> contents;
+        for (int i = 0; i < 2; ++i) {
+            const QString path = _file(u"%1/"_s.arg(i) + name, 256 * 1024, i);
+            contents.append(fileSha256(path));
+            _alice->service.sendFile(path);
+        }
+        _alice->service.sendText(u"after"_s);
+
+        QTRY_COMPARE_WITH_TIMEOUT(_bob->events.size(), 3, 30000);
+        QCOMPARE(describeEvents(*_bob, false),
+            (QStringList { u"file:%1:received"_s.arg(name), u"file:%1:received"_s.arg(name), u"text:after"_s }));
+        const QStringList expectedNames { name, stem + u" (1).txt"_s };
+        const QDir temporary(*_bob->paths.temporary);
+        QCOMPARE(temporary.entryList(QDir::Files | QDir::Hidden).size(), 2);
+        QStringList savedNames;
+        for (int i = 0; i < 2; ++i) {
+            QCOMPARE(fileSha256(temporary.filePath(expectedNames.at(i))), contents.at(i));
+            const FileEntryPtr entry = std::get<FileEvent>(_bob->event(i)).entry;
+            QTRY_VERIFY(entry->isSaved);
+            QCOMPARE(QFileInfo(entry->path).absolutePath(), QDir(downloads).absolutePath());
+            QCOMPARE(fileSha256(entry->path), contents.at(i));
+            savedNames.append(QFileInfo(entry->path).fileName());
+        }
+        // The two copies run at once, so either may take the name first.
+        QStringList inDownloads = QDir(downloads).entryList(QDir::Files | QDir::Hidden);
+        inDownloads.sort();
+        savedNames.sort();
+        QCOMPARE(inDownloads, savedNames);
+        QCOMPARE(savedNames, (QStringList { expectedNames.at(1), expectedNames.at(0) })); // " " sorts before "."
     }
 
     // Bob moves to a second link: the first link's later bytes reach no worker, and its ending leaves the second alone.
