@@ -29,9 +29,13 @@ MessageBuffer::mutable_buffers_type MessageBuffer::prepare(std::size_t count)
         throw std::length_error("MessageBuffer::prepare: too large");
     const auto needed = qsizetype(_size + count);
     if (_bytes.capacity() < needed) {
-        QByteArray grown = _pool.acquire(needed);
-        std::memcpy(grown.data(), _bytes.constData(), _size);
-        _bytes = std::move(grown);
+        // At least twice the bytes held, so a message that arrives in many small fragments is copied a logarithmic
+        // number of times rather than once per fragment (16 MiB in 4 KiB fragments were 4,096 copies, 32 GiB in all). A
+        // message's first piece, and the rest of a message sent as one frame, still get exactly what they need.
+        const auto grown = std::min(std::max(needed, 2 * qsizetype(_size)), qsizetype(_maxSize));
+        QByteArray larger = _pool.acquire(grown);
+        std::memcpy(larger.data(), _bytes.constData(), _size);
+        _bytes = std::move(larger);
     } else if (_bytes.size() < needed) {
         _bytes.resize(needed);
     }

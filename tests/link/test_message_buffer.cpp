@@ -61,6 +61,35 @@ private Q_SLOTS:
         QCOMPARE(firstTaken, first);
     }
 
+    // A message sent as many small fragments: the buffer grows geometrically, so it is copied a few times rather than
+    // once per fragment (4,096 times for 16 MiB in 4 KiB fragments), and never beyond its limit.
+    void manySmallFragmentsGrowTheBufferInFewSteps_data()
+    {
+        QTest::addColumn<qsizetype>("messageSize");
+        QTest::addColumn<std::size_t>("maxSize");
+        QTest::newRow("16 MiB, limit far above") << qsizetype(16 * 1024 * 1024) << std::size_t(64 * 1024 * 1024);
+        QTest::newRow("up to the limit") << qsizetype(10 * 1024 * 1024 + 4096) << std::size_t(10 * 1024 * 1024 + 4096);
+    }
+
+    void manySmallFragmentsGrowTheBufferInFewSteps()
+    {
+        QFETCH(qsizetype, messageSize);
+        QFETCH(std::size_t, maxSize);
+        constexpr qsizetype fragment = 4096;
+        MessageBuffer buffer(maxSize);
+        const QByteArray message = pattern(messageSize, 'f');
+        int growthSteps = 0;
+        for (qsizetype at = 0; at < message.size(); at += fragment) {
+            const std::size_t capacityBefore = buffer.capacity();
+            readInto(buffer, message.sliced(at, fragment), fragment);
+            growthSteps += buffer.capacity() != capacityBefore ? 1 : 0;
+            QVERIFY(buffer.capacity() <= maxSize);
+        }
+        // Doubling from one fragment to the whole message, and a step to the limit.
+        QVERIFY2(growthSteps <= 14, qPrintable(QString::number(growthSteps)));
+        QCOMPARE(buffer.take(), message);
+    }
+
     void emptyMessage()
     {
         MessageBuffer buffer(16);
