@@ -8,8 +8,11 @@
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
+#include <array>
 #include <limits>
 #include <optional>
+#include <string_view>
 
 using namespace Qt::StringLiterals;
 
@@ -22,6 +25,77 @@ struct UnknownKind {
     QString type;
 };
 using Header = std::variant<Frame::Text, Frame::FileHeader, UnknownKind, Frame::Malformed>;
+
+// The top-level members of a header that the reader looks at; the others are checked and let go.
+constexpr std::array<std::string_view, 4> usedMembers { "type", "text", "name", "size" };
+// Arrays and objects nested in a header, the header itself included, beyond which it is malformed. The writer's
+// headers are one flat object; 16 MiB of nested arrays took the document parser 678 MiB.
+constexpr int maxHeaderDepth = 64;
+
+// Reads a header in one pass of the JSON parser's event interface, as strictly as the document parser (syntax, UTF-8,
+// nothing after the value), and keeps only its used members: a nested value among them is kept as an empty array or
+// object, and a repeated member as its last value, as the document parser would. A header of millions of small
+// arrays, objects or numbers took the document parser 10 to 40 times its size; this holds the members kept and the
+// text of the parser's current token, at most the header's length.
+class HeaderMembers final : public nlohmann::json_sax<Json> {
+public:
+    // The used members, or nothing when the header is no JSON object or nests too deep.
+    static std::optional<Json> read(QByteArrayView bytes)
+    {
+        HeaderMembers reader;
+        if (!Json::sax_parse(bytes.begin(), bytes.end(), &reader))
+            return std::nullopt;
+        return std::move(reader._members);
+    }
+
+    bool null() override { return _value(nullptr); }
+    bool boolean(bool value) override { return _value(value); }
+    bool number_integer(number_integer_t value) override { return _value(value); }
+    bool number_unsigned(number_unsigned_t value) override { return _value(value); }
+    bool number_float(number_float_t value, const string_t &) override { return _value(value); }
+    // The parser's token is cleared before the next one, so it can be taken.
+    bool string(string_t &value) override { return _value(std::move(value)); }
+    bool binary(binary_t &) override { return false; }
+    bool start_object(std::size_t) override { return _enter(Json::object()); }
+    bool start_array(std::size_t) override { return _depth > 0 && _enter(Json::array()); }
+    bool key(string_t &name) override
+    {
+        if (_depth == 1)
+            _key = std::move(name);
+        return true;
+    }
+    bool end_object() override { return _leave(); }
+    bool end_array() override { return _leave(); }
+    bool parse_error(std::size_t, const std::string &, const nlohmann::detail::exception &) override { return false; }
+
+private:
+    HeaderMembers() = default;
+
+    bool _value(Json value)
+    {
+        if (_depth == 0)
+            return false; // the header is not an object
+        if (_depth == 1 && std::find(usedMembers.begin(), usedMembers.end(), _key) != usedMembers.end())
+            _members[_key] = std::move(value);
+        return true;
+    }
+    bool _enter(Json empty)
+    {
+        if (_depth > 0)
+            _value(std::move(empty));
+        return ++_depth <= maxHeaderDepth;
+    }
+    bool _leave()
+    {
+        --_depth;
+        return true;
+    }
+
+    int _depth = 0;
+    // The member whose value comes next, while inside the header object itself.
+    std::string _key;
+    Json _members = Json::object();
+};
 
 const Json *member(const Json &object, const char *key)
 {
@@ -65,9 +139,10 @@ Header decodeHeader(QByteArrayView bytes)
     // holds one, so a header with a NUL is malformed.
     if (bytes.contains('\0'))
         return Frame::Malformed {};
-    const Json header = Json::parse(bytes.begin(), bytes.end(), nullptr, false);
-    if (!header.is_object())
+    const std::optional<Json> members = HeaderMembers::read(bytes);
+    if (!members)
         return Frame::Malformed {};
+    const Json &header = *members;
     const Json *type = member(header, "type");
     if (!type || !type->is_string())
         return Frame::Malformed {};
