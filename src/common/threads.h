@@ -39,7 +39,8 @@
 // - The link's read credit: a LinkSession stops reading its socket while its WebSocketLink holds 8 MiB of delivered
 //   binary messages that the link's receiver has not taken yet (maxUnreleasedBytes in link_session.cpp). The link
 //   gives taken bytes back in batches of 64 KiB (releaseBatchBytes in web_socket_link.cpp): in a burst of small
-//   messages one post to the I/O thread per message cost more than the message itself.
+//   messages one post to the I/O thread per message cost more than the message itself. Text messages are no part
+//   of the stream: the LinkSession drops them on the I/O thread, so they never reach the UI thread nor need credit.
 // - The receive worker's backlog: LinkFeed pauses the link's reading (PeerLink::setReceivePaused) while more than
 //   4 MiB (LinkFeed::maxBacklog) wait in the worker's inbox, and resumes once the worker's reports show it back
 //   under, so a disk slower than the network stalls the peer instead of growing the queue with the file.

@@ -1,6 +1,7 @@
 #include "link/link_session.h"
 
 #include "common/event_loop_mailbox.h"
+#include "common/logging.h"
 
 #include <boost/asio/post.hpp>
 #include <boost/beast/http/field.hpp>
@@ -16,6 +17,8 @@ constexpr qint64 maxUnreleasedBytes = 8 * 1024 * 1024;
 // A peer chooses a message's length; a longer one ends the link rather than being buffered. The transfer stream
 // sends blocks of 1 MiB and headers of at most 16 MiB.
 constexpr std::size_t maxMessageBytes = 64 * 1024 * 1024;
+// Text messages are dropped with one log line for all those of a second, so a flood of them costs no line each.
+constexpr std::chrono::seconds droppedTextsReportPeriod(1);
 // Masking (the client's side) works through a buffer of this size: a 1 MiB block goes out in four writes, each masked
 // piece still in the cache when it is sent (measured a little faster than one buffer for the whole block).
 constexpr std::size_t writeBufferBytes = 256 * 1024;
@@ -40,6 +43,7 @@ LinkSession::LinkSession(Socket socket)
     : _socket(std::move(socket))
     , _peerAddress(ipv4Text(_socket.next_layer()))
     , _readBuffer(maxMessageBytes)
+    , _droppedTextsReport(_socket.get_executor())
 { }
 
 LinkSession::~LinkSession() = default;
@@ -143,15 +147,26 @@ void LinkSession::_onRead(beast::error_code error, std::size_t bytes)
             _finish(PeerLink::Completion::Error);
         return;
     }
-    QByteArray message = _readBuffer.take();
     if (_socket.got_text()) {
-        QString text = QString::fromUtf8(message);
-        _report([text = std::move(text)](LinkSessionEvents &events) { events.onTextMessage(text); });
+        _dropText();
     } else {
         _unreleased += qint64(bytes);
-        _report([message = std::move(message)](LinkSessionEvents &events) { events.onBinaryMessage(message); });
+        _report([message = _readBuffer.take()](LinkSessionEvents &events) { events.onBinaryMessage(message); });
     }
     _readMore();
+}
+
+void LinkSession::_dropText()
+{
+    _readBuffer.take();
+    if (_droppedTexts++ > 0)
+        return;
+    _droppedTextsReport.expires_after(droppedTextsReportPeriod);
+    _droppedTextsReport.async_wait([self = shared_from_this()](beast::error_code) {
+        qCWarning(lcLink, "dropped %lld text messages from %s", qlonglong(self->_droppedTexts),
+            qUtf8Printable(self->_peerAddress));
+        self->_droppedTexts = 0;
+    });
 }
 
 void LinkSession::_writeNext()

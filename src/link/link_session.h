@@ -4,6 +4,7 @@
 #include "link/peer_link.h"
 
 #include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/steady_timer.hpp>
 #include <boost/beast/websocket/stream.hpp>
 
 #include <QByteArray>
@@ -18,7 +19,6 @@ class EventLoopMailbox;
 class LinkSessionEvents {
 public:
     virtual void onBinaryMessage(const QByteArray &message) = 0;
-    virtual void onTextMessage(const QString &message) = 0;
     virtual void onBytesWritten(qint64 bytes) = 0;
     virtual void onFinished(PeerLink::Completion how) = 0;
 
@@ -29,7 +29,8 @@ protected:
 // The I/O-thread half of one open WebSocket link, on Boost.Beast. Every public function may be called from the UI
 // thread; the work is posted to the I/O thread, where all of the session's state lives. Sends go out in order, each
 // message as one frame. Reading stops while the owner holds too many bytes it has not released yet, or while it asked
-// for a pause: the link's read credit (see common/threads.h).
+// for a pause: the link's read credit (see common/threads.h). Text messages are no part of any stream: they are
+// dropped here, counted in one log line a second at most.
 class LinkSession : public std::enable_shared_from_this<LinkSession> {
 public:
     using Socket = boost::beast::websocket::stream<boost::asio::ip::tcp::socket>;
@@ -58,6 +59,7 @@ private:
     void _post(std::function<void(LinkSession &)> work);
     void _readMore();
     void _onRead(boost::beast::error_code error, std::size_t bytes);
+    void _dropText();
     void _writeNext();
     void _onWritten(boost::beast::error_code error);
     void _closeIfDrained();
@@ -72,6 +74,9 @@ private:
     std::deque<QByteArray> _writeQueue;
     QByteArray _sending;
     qint64 _unreleased = 0;
+    // Text messages dropped since the last log line; the timer ends the second that line covers.
+    qint64 _droppedTexts = 0;
+    boost::asio::steady_timer _droppedTextsReport;
     bool _reading = false;
     bool _writing = false;
     bool _paused = false;

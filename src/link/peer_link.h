@@ -34,7 +34,8 @@ public:
 
 Q_SIGNALS:
     void binaryMessageReceived(const QByteArray &message);
-    // Not part of the transfer stream; receivers discard it.
+    // Not part of the transfer stream; receivers discard it. The WebSocket link drops text messages before they get
+    // here (a flood of them must cost the UI thread nothing), so only other links emit this.
     void textMessageReceived(const QString &message);
     void bytesWritten(qint64 bytes);
     // Emitted once, when the link's stream has ended: Normal after a close from either side, Error otherwise.

@@ -77,11 +77,6 @@ void WebSocketLink::onBinaryMessage(const QByteArray &message)
     _deliver(message);
 }
 
-void WebSocketLink::onTextMessage(const QString &message)
-{
-    Q_EMIT textMessageReceived(message);
-}
-
 void WebSocketLink::onBytesWritten(qint64 bytes)
 {
     _bytesToWrite -= bytes;

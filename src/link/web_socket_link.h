@@ -34,7 +34,6 @@ protected:
 
 private:
     void onBinaryMessage(const QByteArray &message) override;
-    void onTextMessage(const QString &message) override;
     void onBytesWritten(qint64 bytes) override;
     void onFinished(Completion how) override;
     void _deliver(const QByteArray &message);

@@ -1,15 +1,23 @@
 #include "features/transfer_screen/application/receive_worker.h"
 #include "link/ws_client.h"
+#include "link/ws_server.h"
+#include "support/async_wait.h"
+#include "support/raw_link_peer.h"
 #include "support/reliability_peer.h"
 #include "support/transfer_stream_bytes.h"
 #include "wire/frame_parser.h"
 #include "wire/transfer_frames.h"
 
+#include <QElapsedTimer>
+#include <QMutex>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
 #include <QWebSocket>
+
+#include <numeric>
 
 using namespace Qt::StringLiterals;
 
@@ -23,6 +31,52 @@ QByteArray fileFrame(const QByteArray &name, const QByteArray &body)
     return rawFrame(R"({"type":"file","name":")" + name + R"(","size":)" + QByteArray::number(body.size()) + "}")
         + body;
 }
+
+// A server and the link it accepted from a RawLinkPeer.
+struct RawLinkAtServer {
+    WsServer server { LinkIoThread() };
+    RawLinkPeer peer;
+    PeerLinkPtr link;
+
+    bool open()
+    {
+        QSignalSpy accepted(&server, &WsServer::linkAccepted);
+        const QFuture<qint64> port = server.start();
+        if (!waitForFuture(port) || futureFailed(port) || !peer.connectTo(quint16(port.result())) || !peer.upgrade()
+            || !QTest::qWaitFor([&accepted] { return accepted.size() == 1; }))
+            return false;
+        link = accepted.at(0).at(0).value<PeerLinkPtr>();
+        return true;
+    }
+};
+
+// The counts of the "dropped N text messages" lines logged while it exists, from any thread.
+class DroppedTextsLog {
+public:
+    DroppedTextsLog() { _previous = qInstallMessageHandler(&DroppedTextsLog::_handle); }
+    ~DroppedTextsLog() { qInstallMessageHandler(_previous); }
+
+    QList<qint64> counts() const
+    {
+        const QMutexLocker lock(&_mutex);
+        return _counts;
+    }
+
+private:
+    static void _handle(QtMsgType type, const QMessageLogContext &context, const QString &message)
+    {
+        static const QRegularExpression line(u"^dropped (\\d+) text messages"_s);
+        if (const QRegularExpressionMatch match = line.match(message); match.hasMatch()) {
+            const QMutexLocker lock(&_mutex);
+            _counts.append(match.captured(1).toLongLong());
+        }
+        _previous(type, context, message);
+    }
+
+    static inline QMutex _mutex;
+    static inline QList<qint64> _counts;
+    static inline QtMessageHandler _previous = nullptr;
+};
 
 } // namespace
 
@@ -75,6 +129,55 @@ private Q_SLOTS:
         QCOMPARE(receiver.filesUnderRoot(),
             QStringList(
                 { u"received"_s, u"received/absolute.txt"_s, u"received/escape (1).txt"_s, u"received/escape.txt"_s }));
+    }
+
+    // A flood of text messages costs the receiving side no memory and no line each: none of them reaches the UI
+    // thread, and the log counts them in one line a second at most. The link stays up.
+    void textMessagesAreDroppedWhereTheyArrive()
+    {
+        constexpr int floodCount = 100000;
+        DroppedTextsLog log;
+        RawLinkAtServer end;
+        QVERIFY(end.open());
+        QSignalSpy texts(end.link.get(), &PeerLink::textMessageReceived);
+        QSignalSpy binaries(end.link.get(), &PeerLink::binaryMessageReceived);
+        QElapsedTimer clock;
+        clock.start();
+
+        const QByteArray text = RawLinkPeer::frame(RawLinkPeer::Opcode::Text, "not part of the stream");
+        QVERIFY(end.peer.send(text.repeated(floodCount)));
+        QVERIFY(end.peer.send(RawLinkPeer::frame(RawLinkPeer::Opcode::Binary, "after the flood")));
+        QTRY_COMPARE_WITH_TIMEOUT(binaries.size(), 1, 20000);
+        QCOMPARE(texts.size(), 0);
+
+        const auto dropped = [&log] {
+            const QList<qint64> counts = log.counts();
+            return std::accumulate(counts.begin(), counts.end(), qint64(0));
+        };
+        QTRY_COMPARE_WITH_TIMEOUT(dropped(), qint64(floodCount), 5000);
+        QVERIFY(log.counts().size() <= 1 + clock.elapsed() / 1000);
+        QVERIFY(!end.link->isCompleted());
+    }
+
+    // A 16 MiB message in 4 KiB fragments arrives whole (each fragment used to copy all that came before it).
+    void messageInManySmallFragmentsArrivesWhole()
+    {
+        constexpr qsizetype fragment = 4096;
+        RawLinkAtServer end;
+        QVERIFY(end.open());
+        QSignalSpy binaries(end.link.get(), &PeerLink::binaryMessageReceived);
+
+        QByteArray message(16 * 1024 * 1024, Qt::Uninitialized);
+        for (qsizetype i = 0; i < message.size(); ++i)
+            message[i] = char(i % 251);
+        QByteArray frames;
+        for (qsizetype at = 0; at < message.size(); at += fragment) {
+            frames += RawLinkPeer::frame(at == 0 ? RawLinkPeer::Opcode::Binary : RawLinkPeer::Opcode::Continuation,
+                QByteArrayView(message).sliced(at, fragment), at + fragment == message.size());
+        }
+        QVERIFY(end.peer.send(frames));
+        QTRY_COMPARE_WITH_TIMEOUT(binaries.size(), 1, 30000);
+        QCOMPARE(binaries.at(0).at(0).toByteArray(), message);
     }
 
     // What the worker holds while a peer trickles bytes behind a header length: after 0xFFFFFFF0 the worker ends and
