@@ -17,6 +17,11 @@ constexpr qint64 maxUnreleasedBytes = 8 * 1024 * 1024;
 // A peer chooses a message's length; a longer one ends the link rather than being buffered. The transfer stream
 // sends blocks of 1 MiB and headers of at most 16 MiB.
 constexpr std::size_t maxMessageBytes = 64 * 1024 * 1024;
+// A closing link waits for its queued messages to go out and for the peer's answer to the close frame (or, after the
+// peer's own close frame, for the peer to end the connection). A peer that reads nothing or never answers would keep
+// the link, and its descriptor, for ever: after this long the connection is dropped. Ample on a LAN for the handshake
+// and for the few MiB a sender queues.
+constexpr std::chrono::seconds closeDeadline(5);
 // Text messages are dropped with one log line for all those of a second, so a flood of them costs no line each.
 constexpr std::chrono::seconds droppedTextsReportPeriod(1);
 // Masking (the client's side) works through a buffer of this size: a 1 MiB block goes out in four writes, each masked
@@ -39,12 +44,20 @@ QString ipv4Text(const boost::asio::ip::tcp::socket &socket)
 
 } // namespace
 
-LinkSession::LinkSession(Socket socket)
+LinkSession::LinkSession(Socket socket, ConnectionLimit::Slot slot)
     : _socket(std::move(socket))
+    , _slot(std::move(slot))
     , _peerAddress(ipv4Text(_socket.next_layer()))
     , _readBuffer(maxMessageBytes)
+    , _closeDeadline(_socket.get_executor())
     , _droppedTextsReport(_socket.get_executor())
-{ }
+{
+    // The stream owns the callback, so it cannot outlive this session.
+    _socket.control_callback([this](websocket::frame_type kind, beast::string_view) {
+        if (kind == websocket::frame_type::close)
+            _startCloseDeadline();
+    });
+}
 
 LinkSession::~LinkSession() = default;
 
@@ -55,8 +68,8 @@ void LinkSession::configure(Socket &socket)
     socket.auto_fragment(false);
     socket.write_buffer_bytes(writeBufferBytes);
     socket.read_message_max(maxMessageBytes);
-    // No headers beyond the handshake's own. Timeouts and pings stay off, as by default: a vanished peer is noticed
-    // when the connection fails.
+    // No headers beyond the handshake's own. Beast's timeouts and pings stay off, as by default: a vanished peer is
+    // noticed when the connection fails, and closing has a deadline of its own.
     socket.set_option(websocket::stream_base::decorator(
         [](websocket::request_type &request) { request.erase(http::field::user_agent); }));
     socket.set_option(websocket::stream_base::decorator(
@@ -102,6 +115,7 @@ void LinkSession::close()
 {
     _post([](LinkSession &self) {
         self._closeWanted = true;
+        self._startCloseDeadline();
         self._closeIfDrained();
         // The close handshake completes on the read side, so read now whatever the owner asked.
         self._readMore();
@@ -114,6 +128,7 @@ void LinkSession::abandon()
         self._events = nullptr;
         self._writeQueue.clear();
         self._closeWanted = true;
+        self._startCloseDeadline();
         self._closeIfDrained();
         self._readMore();
     });
@@ -169,6 +184,18 @@ void LinkSession::_dropText()
     });
 }
 
+void LinkSession::_startCloseDeadline()
+{
+    if (_closeDeadlineSet || _finished)
+        return;
+    _closeDeadlineSet = true;
+    _closeDeadline.expires_after(closeDeadline);
+    _closeDeadline.async_wait([self = shared_from_this()](beast::error_code error) {
+        if (!error)
+            self->_finish(PeerLink::Completion::Error);
+    });
+}
+
 void LinkSession::_writeNext()
 {
     if (_writing || _writeQueue.empty())
@@ -212,8 +239,10 @@ void LinkSession::_finish(PeerLink::Completion how)
         return;
     _finished = true;
     _writeQueue.clear();
+    _closeDeadline.cancel();
     boost::system::error_code ignored;
     _socket.next_layer().close(ignored);
+    _slot.release();
     _report([how](LinkSessionEvents &events) { events.onFinished(how); });
 }
 

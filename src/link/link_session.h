@@ -1,5 +1,6 @@
 #pragma once
 
+#include "link/connection_limit.h"
 #include "link/message_buffer.h"
 #include "link/peer_link.h"
 
@@ -30,13 +31,14 @@ protected:
 // thread; the work is posted to the I/O thread, where all of the session's state lives. Sends go out in order, each
 // message as one frame. Reading stops while the owner holds too many bytes it has not released yet, or while it asked
 // for a pause: the link's read credit (see common/threads.h). Text messages are no part of any stream: they are
-// dropped here, counted in one log line a second at most.
+// dropped here, counted in one log line a second at most. Once either side starts to close, the connection is
+// dropped after a deadline whatever the peer does.
 class LinkSession : public std::enable_shared_from_this<LinkSession> {
 public:
     using Socket = boost::beast::websocket::stream<boost::asio::ip::tcp::socket>;
 
-    // `socket` has finished its opening handshake.
-    explicit LinkSession(Socket socket);
+    // `socket` has finished its opening handshake; `slot` counts it against its server's limit until it is closed.
+    explicit LinkSession(Socket socket, ConnectionLimit::Slot slot = {});
     ~LinkSession();
 
     // Options every link uses, set before the handshake so they apply to it too.
@@ -60,6 +62,7 @@ private:
     void _readMore();
     void _onRead(boost::beast::error_code error, std::size_t bytes);
     void _dropText();
+    void _startCloseDeadline();
     void _writeNext();
     void _onWritten(boost::beast::error_code error);
     void _closeIfDrained();
@@ -67,6 +70,7 @@ private:
     void _report(std::function<void(LinkSessionEvents &)> call);
 
     Socket _socket;
+    ConnectionLimit::Slot _slot;
     QString _peerAddress;
     std::shared_ptr<EventLoopMailbox> _mailbox;
     LinkSessionEvents *_events = nullptr;
@@ -74,6 +78,8 @@ private:
     std::deque<QByteArray> _writeQueue;
     QByteArray _sending;
     qint64 _unreleased = 0;
+    boost::asio::steady_timer _closeDeadline;
+    bool _closeDeadlineSet = false;
     // Text messages dropped since the last log line; the timer ends the second that line covers.
     qint64 _droppedTexts = 0;
     boost::asio::steady_timer _droppedTextsReport;

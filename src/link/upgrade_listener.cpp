@@ -1,9 +1,9 @@
 #include "link/upgrade_listener.h"
 
+#include "common/logging.h"
 #include "wire/upgrade_request.h"
 
 #include <boost/asio/read_until.hpp>
-#include <boost/asio/steady_timer.hpp>
 #include <boost/asio/write.hpp>
 
 #include <array>
@@ -17,6 +17,9 @@ namespace {
 
 // A silent client cannot hold a connection open for ever, before or after its answer.
 constexpr std::chrono::seconds headTimeout(10);
+// Accepting fails here only for want of descriptors or memory (Asio itself retries a connection its client gave up
+// on): trying again at once would spin on the same error, so wait for other connections to let go first.
+constexpr std::chrono::milliseconds acceptRetryPause(100);
 constexpr std::string_view badRequest = "HTTP/1.1 400 Bad Request\r\nContent-Length: 0\r\nConnection: close\r\n\r\n";
 
 } // namespace
@@ -24,8 +27,9 @@ constexpr std::string_view badRequest = "HTTP/1.1 400 Bad Request\r\nContent-Len
 // One accepted connection until its head is answered: upgraded to a link, or refused with 400.
 class UpgradeListener::Attempt : public std::enable_shared_from_this<Attempt> {
 public:
-    Attempt(tcp::socket socket, Upgraded onUpgraded)
+    Attempt(tcp::socket socket, ConnectionLimit::Slot slot, Upgraded onUpgraded)
         : _socket(std::move(socket))
+        , _slot(std::move(slot))
         , _timer(_socket.get_executor())
         , _onUpgraded(std::move(onUpgraded))
     { }
@@ -73,7 +77,7 @@ private:
             if (failed)
                 return;
             self->_upgraded = true;
-            self->_onUpgraded(std::make_shared<LinkSession>(std::move(*self->_upgrading)));
+            self->_onUpgraded(std::make_shared<LinkSession>(std::move(*self->_upgrading), std::move(self->_slot)));
         });
     }
 
@@ -104,6 +108,8 @@ private:
     }
 
     tcp::socket _socket;
+    // Goes to the link on upgrade; otherwise given back when the attempt ends.
+    ConnectionLimit::Slot _slot;
     asio::steady_timer _timer;
     Upgraded _onUpgraded;
     std::string _head;
@@ -113,8 +119,10 @@ private:
     bool _upgraded = false;
 };
 
-UpgradeListener::UpgradeListener(asio::io_context &context, Upgraded onUpgraded)
+UpgradeListener::UpgradeListener(asio::io_context &context, int maxConnections, Upgraded onUpgraded)
     : _acceptor(context)
+    , _acceptPause(context)
+    , _limit(maxConnections)
     , _onUpgraded(std::move(onUpgraded))
 { }
 
@@ -147,13 +155,35 @@ void UpgradeListener::_acceptNext()
     _acceptor.async_accept([self = shared_from_this()](boost::system::error_code error, tcp::socket socket) {
         if (error == asio::error::operation_aborted || !self->_acceptor.is_open())
             return;
-        if (!error) {
-            auto attempt = std::make_shared<Attempt>(std::move(socket), self->_onUpgraded);
-            self->_attempts.remove_if([](const std::weak_ptr<Attempt> &known) { return known.expired(); });
-            self->_attempts.push_back(attempt);
-            attempt->start();
+        if (error) {
+            qCDebug(lcLink) << "accepting failed, pausing:" << error.message().c_str();
+            self->_acceptAfterPause();
+            return;
         }
+        self->_admit(std::move(socket));
         self->_acceptNext();
+    });
+}
+
+void UpgradeListener::_admit(tcp::socket socket)
+{
+    ConnectionLimit::Slot slot = _limit.tryTake();
+    if (!slot) {
+        qCDebug(lcLink) << "refusing a connection: the limit of connections is reached";
+        return; // the socket closes as it goes
+    }
+    auto attempt = std::make_shared<Attempt>(std::move(socket), std::move(slot), _onUpgraded);
+    _attempts.remove_if([](const std::weak_ptr<Attempt> &known) { return known.expired(); });
+    _attempts.push_back(attempt);
+    attempt->start();
+}
+
+void UpgradeListener::_acceptAfterPause()
+{
+    _acceptPause.expires_after(acceptRetryPause);
+    _acceptPause.async_wait([self = shared_from_this()](boost::system::error_code error) {
+        if (!error && self->_acceptor.is_open())
+            self->_acceptNext();
     });
 }
 
@@ -161,6 +191,7 @@ void UpgradeListener::_stopOnIoThread()
 {
     boost::system::error_code ignored;
     _acceptor.close(ignored);
+    _acceptPause.cancel();
     for (const std::weak_ptr<Attempt> &known : _attempts) {
         if (const std::shared_ptr<Attempt> attempt = known.lock())
             attempt->abort();

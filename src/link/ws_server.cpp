@@ -29,7 +29,7 @@ WsServer::~WsServer()
 QFuture<qint64> WsServer::start()
 {
     auto listener = std::make_shared<UpgradeListener>(
-        _io.context(), [mailbox = _mailbox, this](std::shared_ptr<LinkSession> session) {
+        _io.context(), maxPeerConnections, [mailbox = _mailbox, this](std::shared_ptr<LinkSession> session) {
             mailbox->post([this, session = std::move(session)] { _onUpgraded(session); });
         });
     qint64 port = 0;

@@ -19,6 +19,11 @@ class UpgradeListener;
 class WsServer : public QObject {
     Q_OBJECT
 public:
+    // Connections from peers held at once, as links or while their request head is read, until each is closed; a
+    // connection beyond them is closed at once. A user links to a handful of peers at a time; without a cap a flood of
+    // peers took every descriptor of the process (1,024 by default), and with them the memory each link may buffer.
+    static constexpr int maxPeerConnections = 64;
+
     explicit WsServer(LinkIoThread io, QObject *parent = nullptr);
     ~WsServer() override;
 

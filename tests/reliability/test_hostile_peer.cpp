@@ -180,6 +180,51 @@ private Q_SLOTS:
         QCOMPARE(binaries.at(0).at(0).toByteArray(), message);
     }
 
+    // Every way a peer can leave a connection hanging ends with the server's descriptor closed: a request head never
+    // finished, a close frame never answered (the link closed by its owner, or let go), a close frame of the peer's
+    // own with the connection never ended, and a peer that reads nothing while the link has more to send.
+    void connectionsLeftHangingAreClosedAfterADeadline()
+    {
+        WsServer server { LinkIoThread() };
+        QList<PeerLinkPtr> accepted;
+        connect(&server, &WsServer::linkAccepted, this, [&accepted](const PeerLinkPtr &link) { accepted << link; });
+        const QFuture<qint64> started = server.start();
+        QVERIFY(waitForFuture(started));
+        const auto port = quint16(started.result());
+        RawLinkPeer headless, closedHere, letGo, closedThereButKept, readsNothing;
+        QVERIFY(headless.connectTo(port) && headless.send("GET / HTTP/1.1\r\nHost: 127.0.0.1\r\n"));
+        for (RawLinkPeer *peer : { &closedHere, &letGo, &closedThereButKept, &readsNothing })
+            QVERIFY(peer->connectTo(port) && peer->upgrade());
+        QTRY_COMPARE(accepted.size(), 4);
+        const QHash<quint16, QString> names { { headless.localPort(), u"head never finished"_s },
+            { closedHere.localPort(), u"closed here"_s }, { letGo.localPort(), u"let go"_s },
+            { closedThereButKept.localPort(), u"closed there but kept"_s },
+            { readsNothing.localPort(), u"reads nothing"_s } };
+        const auto stillHeld = [&] {
+            QStringList held;
+            for (const quint16 peerPort : heldServerEnds(port))
+                held << names.value(peerPort, u"another"_s);
+            held.sort();
+            return held;
+        };
+        QCOMPARE(stillHeld().size(), 5);
+
+        const PeerLinkPtr closedHereLink = accepted.at(0);
+        const PeerLinkPtr closedThereLink = accepted.at(2);
+        const PeerLinkPtr readsNothingLink = accepted.at(3);
+        accepted.clear();
+        closedHereLink->close();
+        QVERIFY(closedThereButKept.send(RawLinkPeer::frame(RawLinkPeer::Opcode::Close, QByteArray::fromHex("03e8"))));
+        for (int block = 0; block < 32; ++block)
+            readsNothingLink->sendBinaryMessage(QByteArray(1024 * 1024, 'x'));
+        readsNothingLink->close();
+
+        const bool allClosed = QTest::qWaitFor([&] { return stillHeld().isEmpty(); }, 20000);
+        QVERIFY2(allClosed, qPrintable(u"still held: "_s + stillHeld().join(u", "_s)));
+        for (const PeerLinkPtr &link : { closedHereLink, closedThereLink, readsNothingLink })
+            QTRY_VERIFY(link->isCompleted());
+    }
+
     // What the worker holds while a peer trickles bytes behind a header length: after 0xFFFFFFF0 the worker ends and
     // holds nothing; behind the largest accepted length its parse buffer never exceeds that length and the 4 bytes
     // of the field.
