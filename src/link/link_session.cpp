@@ -111,11 +111,12 @@ void LinkSession::setReadPaused(bool paused)
     });
 }
 
-void LinkSession::close()
+void LinkSession::close(CloseReason reason)
 {
-    _post([](LinkSession &self) {
+    _post([reason](LinkSession &self) {
         self._closeWanted = true;
         self._startCloseDeadline();
+        self._closeReason = reason;
         self._closeIfDrained();
         // The close handshake completes on the read side, so read now whatever the owner asked.
         self._readMore();
@@ -156,7 +157,7 @@ void LinkSession::_onRead(beast::error_code error, std::size_t bytes)
     _reading = false;
     if (error) {
         if (error == websocket::error::closed)
-            _finish(PeerLink::Completion::Normal);
+            _finish(_closedCompletion());
         // Our own close frame is out: its completion tells how the link ended.
         else if (!_closeSent)
             _finish(PeerLink::Completion::Error);
@@ -227,10 +228,21 @@ void LinkSession::_closeIfDrained()
     if (!_closeWanted || _closeSent || _writing || !_writeQueue.empty() || _finished)
         return;
     _closeSent = true;
-    _socket.async_close(websocket::close_code::normal, [self = shared_from_this()](beast::error_code error) {
+    const auto code
+        = _closeReason == CloseReason::Refused ? websocket::close_code::policy_error : websocket::close_code::normal;
+    _socket.async_close(code, [self = shared_from_this()](beast::error_code error) {
         // Beast completes the close once the peer's close frame has come back, or fails.
-        self->_finish(error ? PeerLink::Completion::Error : PeerLink::Completion::Normal);
+        self->_finish(error ? PeerLink::Completion::Error : self->_closedCompletion());
     });
+}
+
+PeerLink::Completion LinkSession::_closedCompletion() const
+{
+    // Both ends may close at once: whichever close frame crossed ours, the peer's tells whether it refused us. A peer
+    // answers our own refusal with the same status.
+    const bool refusedByPeer
+        = _closeReason != CloseReason::Refused && _socket.reason().code == websocket::close_code::policy_error;
+    return refusedByPeer ? PeerLink::Completion::Refused : PeerLink::Completion::Normal;
 }
 
 void LinkSession::_finish(PeerLink::Completion how)

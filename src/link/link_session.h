@@ -52,8 +52,9 @@ public:
     // The owner has taken `bytes` of delivered messages off the session's account.
     void release(qint64 bytes);
     void setReadPaused(bool paused);
+    enum class CloseReason { Normal, Refused };
     // Sends the close frame once every queued message has gone out.
-    void close();
+    void close(CloseReason reason);
     // The owner is gone: close the link politely if it is still open.
     void abandon();
 
@@ -66,6 +67,8 @@ private:
     void _writeNext();
     void _onWritten(boost::beast::error_code error);
     void _closeIfDrained();
+    // After a completed closing handshake.
+    PeerLink::Completion _closedCompletion() const;
     void _finish(PeerLink::Completion how);
     void _report(std::function<void(LinkSessionEvents &)> call);
 
@@ -87,6 +90,7 @@ private:
     bool _writing = false;
     bool _paused = false;
     bool _closeWanted = false;
+    CloseReason _closeReason = CloseReason::Normal;
     bool _closeSent = false;
     bool _finished = false;
 };

@@ -11,7 +11,9 @@
 class PeerLink : public QObject {
     Q_OBJECT
 public:
-    enum class Completion { Normal, Error };
+    // Refused: the peer closed the link saying it does not take links from us (the WebSocket policy-violation
+    // status), as a receiver that accepts only some peers does.
+    enum class Completion { Normal, Error, Refused };
     Q_ENUM(Completion)
 
     using QObject::QObject;
@@ -25,6 +27,9 @@ public:
     virtual void setReceivePaused(bool paused) { Q_UNUSED(paused) }
     // Starts the closing handshake; `completed` follows. Does nothing once completed.
     virtual void close() = 0;
+    // Like `close`, telling the peer that this side does not take links from it; the peer's link completes Refused.
+    // A link that cannot say so just closes.
+    virtual void refuse() { close(); }
     // The peer's IPv4 address as dotted text, "0.0.0.0" when unknown.
     virtual QString peerAddress() const = 0;
     // Text form for diagnostics.

@@ -48,7 +48,13 @@ void WebSocketLink::setReceivePaused(bool paused)
 void WebSocketLink::close()
 {
     if (!isCompleted())
-        _session->close();
+        _session->close(LinkSession::CloseReason::Normal);
+}
+
+void WebSocketLink::refuse()
+{
+    if (!isCompleted())
+        _session->close(LinkSession::CloseReason::Refused);
 }
 
 QString WebSocketLink::peerAddress() const

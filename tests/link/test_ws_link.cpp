@@ -244,6 +244,22 @@ private Q_SLOTS:
         QVERIFY(client->isCompleted());
     }
 
+    // A receiver that takes links only from some peers says so in its close; the peer can tell that from a normal end.
+    void refusedLinkEndsRefusedAtThePeerAndNormallyHere()
+    {
+        WsServer server;
+        const auto [client, serverLink] = openLink(server);
+        QVERIFY(client && serverLink);
+        QSignalSpy clientDone(client.get(), &PeerLink::completed);
+        QSignalSpy serverDone(serverLink.get(), &PeerLink::completed);
+
+        serverLink->refuse();
+        QTRY_COMPARE(clientDone.size(), 1);
+        QTRY_COMPARE(serverDone.size(), 1);
+        QCOMPARE(clientDone.at(0).at(0).value<PeerLink::Completion>(), PeerLink::Completion::Refused);
+        QCOMPARE(serverDone.at(0).at(0).value<PeerLink::Completion>(), PeerLink::Completion::Normal);
+    }
+
     // The link reads only while a few MiB it delivered are not yet taken back; small messages are given back in
     // batches, and a stream of them much larger than that limit must still flow through, in order.
     void manySmallMessagesBeyondTheReadLimitAllArriveInOrder()
