@@ -10,6 +10,12 @@ std::function<void(const QString &)> &sink()
     return current;
 }
 
+FILE *&stream()
+{
+    static FILE *current = stdout;
+    return current;
+}
+
 } // namespace
 
 void Console::writeLine(const QString &line)
@@ -19,9 +25,14 @@ void Console::writeLine(const QString &line)
         return;
     }
     const QByteArray bytes = line.toUtf8();
-    std::fwrite(bytes.constData(), 1, static_cast<size_t>(bytes.size()), stdout);
-    std::fputc('\n', stdout);
-    std::fflush(stdout);
+    std::fwrite(bytes.constData(), 1, static_cast<size_t>(bytes.size()), stream());
+    std::fputc('\n', stream());
+    std::fflush(stream());
+}
+
+void Console::useStandardError()
+{
+    stream() = stderr;
 }
 
 void Console::setSinkForTesting(std::function<void(const QString &)> newSink)
