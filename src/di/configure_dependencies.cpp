@@ -5,6 +5,7 @@
 #include "features/discovery_screen/application/discovery_service_udp.h"
 #include "features/discovery_screen/presentation/controller/discovery_controller.h"
 #include "features/transfer_screen/application/transfer_service.h"
+#include "features/transfer_screen/application/waiting_files.h"
 #include "features/transfer_screen/presentation/controller/transfer_controller.h"
 #include "link/link_io_thread.h"
 #include "link/ws_client.h"
@@ -52,6 +53,11 @@ ServiceRegistry &configureDependencies(ServiceRegistry &registry)
         PreferenceStore &preferences = registry.get<PreferenceStore>();
         PathProvider &paths = registry.get<PathProvider>();
         return std::make_unique<TransferController>(service, preferences, paths);
+    });
+    // The files go once the user has opened a link, by which time the transfer page has made the service.
+    registry.registerLazySingleton<WaitingFiles>([&registry] {
+        return std::make_unique<WaitingFiles>(
+            [&registry](const QStringList &paths) { return registry.get<TransferService>().sendFiles(paths); });
     });
     return registry;
 }

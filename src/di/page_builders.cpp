@@ -3,6 +3,7 @@
 #include "di/service_registry.h"
 #include "features/discovery_screen/presentation/controller/discovery_controller.h"
 #include "features/discovery_screen/presentation/ui/discovery_screen_state.h"
+#include "features/transfer_screen/application/waiting_files.h"
 #include "features/transfer_screen/presentation/controller/transfer_controller.h"
 #include "features/transfer_screen/presentation/ui/transfer_screen_state.h"
 #include "platform/desktop_services.h"
@@ -17,7 +18,9 @@ PageBuilders applicationPageBuilders(ServiceRegistry &registry)
                 DiscoveryController &controller = registry.get<DiscoveryController>();
                 NetworkInfo &network = registry.get<NetworkInfo>();
                 DeviceInformation &device = registry.get<DeviceInformation>();
-                return std::make_unique<DiscoveryScreenState>(controller, router, network, device);
+                WaitingFiles &waitingFiles = registry.get<WaitingFiles>();
+                return std::make_unique<DiscoveryScreenState>(
+                    controller, router, network, device, systemClock(), &waitingFiles);
             },
         .transfer =
             [&registry](AppRouter &router, const TransferRouteArgs &args) {

@@ -2,6 +2,7 @@
 
 #include "di/configure_dependencies.h"
 #include "di/service_registry.h"
+#include "features/transfer_screen/application/waiting_files.h"
 #include "main/app_fonts.h"
 #include "platform/path_provider.h"
 #include "router/app_router.h"
@@ -13,12 +14,13 @@
 #include <QQuickStyle>
 #include <QQuickWidget>
 
-void appMain(QQuickWidget &view)
+void appMain(QQuickWidget &view, const QStringList &waitingFiles)
 {
     ServiceRegistry &registry = configureDependencies(ServiceRegistry::instance());
     // This run's directory for received files is made now rather than at the first link, and making it clears what
     // ended runs left in the temporary directory.
     registry.get<PathProvider>().temporaryDirectory();
+    registry.get<WaitingFiles>().add(waitingFiles);
     useBundledInterFont();
     QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
     QQuickStyle::setStyle(QStringLiteral("Material"));

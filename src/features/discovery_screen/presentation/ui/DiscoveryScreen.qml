@@ -43,6 +43,23 @@ Page {
             font.weight: 700
         }
 
+        Label {
+            objectName: "waitingFilesBanner"
+            visible: screen.screenState.waitingFilesText !== ""
+            Layout.fillWidth: true
+            Layout.leftMargin: 16
+            Layout.rightMargin: 16
+            Layout.bottomMargin: 12
+            padding: 10
+            horizontalAlignment: Text.AlignHCenter
+            text: screen.screenState.waitingFilesText
+            background: Rectangle {
+                color: Theme.surface
+                border.color: Theme.border
+                radius: 12
+            }
+        }
+
         Rectangle {
             Layout.fillWidth: true
             Layout.fillHeight: true

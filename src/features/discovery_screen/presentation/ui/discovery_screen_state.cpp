@@ -3,20 +3,24 @@
 #include "common/async.h"
 #include "common/logging.h"
 #include "features/discovery_screen/presentation/controller/discovery_controller.h"
+#include "features/transfer_screen/application/waiting_files.h"
 #include "link/ws_server.h"
 #include "platform/device_information.h"
 #include "platform/network_info.h"
 #include "router/app_router.h"
 
-DiscoveryScreenState::DiscoveryScreenState(
-    DiscoveryController &controller, AppRouter &router, NetworkInfo &network, DeviceInformation &device, Clock clock)
+DiscoveryScreenState::DiscoveryScreenState(DiscoveryController &controller, AppRouter &router, NetworkInfo &network,
+    DeviceInformation &device, Clock clock, WaitingFiles *waitingFiles)
     : _controller(controller)
     , _router(router)
     , _network(network)
     , _device(device)
     , _clock(std::move(clock))
+    , _waitingFiles(waitingFiles)
 {
     connect(&_controller, &DiscoveryController::devicesChanged, this, &DiscoveryScreenState::_refreshList);
+    if (_waitingFiles)
+        connect(_waitingFiles, &WaitingFiles::countChanged, this, &DiscoveryScreenState::waitingFilesTextChanged);
     _refreshList();
 }
 
@@ -32,6 +36,15 @@ void DiscoveryScreenState::tearDown()
     _tornDown = true;
     disconnect(&_controller, nullptr, this, nullptr);
     _controller.dispose();
+}
+
+QString DiscoveryScreenState::waitingFilesText() const
+{
+    const qsizetype count = _waitingFiles ? _waitingFiles->count() : 0;
+    if (count == 0)
+        return QString();
+    return count == 1 ? QStringLiteral("1 file waiting: choose a peer")
+                      : QStringLiteral("%1 files waiting: choose a peer").arg(count);
 }
 
 void DiscoveryScreenState::connectToRow(int row)
@@ -65,6 +78,9 @@ void DiscoveryScreenState::_connect(const DeviceInfo &device)
             return;
         }
         _navigate(device, std::move(link));
+        // The transfer page now serves this link: the waiting files go the way picked ones do.
+        if (_waitingFiles)
+            _waitingFiles->sendNow();
     });
     Async::logFailure(opened, lcLink, QStringLiteral("Opening a link to %1").arg(device.ip()));
 }

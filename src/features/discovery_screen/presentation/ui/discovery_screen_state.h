@@ -13,6 +13,7 @@ class AppRouter;
 class DeviceInformation;
 class DiscoveryController;
 class NetworkInfo;
+class WaitingFiles;
 
 // The discovery screen's logic: starts discovery, lists the peers other than this machine, opens a link on a tap and
 // moves to the transfer screen when a link is opened or a peer opens one to us.
@@ -21,10 +22,12 @@ class DiscoveryScreenState : public ScreenState {
     QML_ELEMENT
     QML_UNCREATABLE("Made by the router")
     Q_PROPERTY(DeviceListModel *devices READ devices CONSTANT)
+    // "2 files waiting: choose a peer" while files handed to the program wait; empty otherwise.
+    Q_PROPERTY(QString waitingFilesText READ waitingFilesText NOTIFY waitingFilesTextChanged)
 
 public:
     DiscoveryScreenState(DiscoveryController &controller, AppRouter &router, NetworkInfo &network,
-        DeviceInformation &device, Clock clock = systemClock());
+        DeviceInformation &device, Clock clock = systemClock(), WaitingFiles *waitingFiles = nullptr);
     ~DiscoveryScreenState() override;
 
     // Starts `_boot` without waiting for it.
@@ -33,9 +36,13 @@ public:
     void tearDown() override;
 
     DeviceListModel *devices() { return &_devices; }
+    QString waitingFilesText() const;
 
     // A tap on a row of `devices`.
     Q_INVOKABLE void connectToRow(int row);
+
+Q_SIGNALS:
+    void waitingFilesTextChanged();
 
 private:
     void _boot();
@@ -50,6 +57,8 @@ private:
     NetworkInfo &_network;
     DeviceInformation &_device;
     Clock _clock;
+    // Sent on the next link the user opens.
+    WaitingFiles *_waitingFiles;
     QString _ownIp = QStringLiteral("0.0.0.0");
     bool _navigating = false;
     bool _tornDown = false;
