@@ -26,7 +26,8 @@ int main(int argc, char *argv[])
     ServiceRegistry &services = ServiceRegistry::instance();
     auto window = std::make_unique<MainWindow>(services, [&services, &dialogs](QQuickWidget &view) {
         registerScriptedDialogs(services, dialogs);
-        appMain(view);
+        // Arguments are files waiting to be sent, as the tavrin program takes them.
+        appMain(view, QApplication::arguments().mid(1));
     });
     window->show();
     PeerCommands commands(window->view(), dialogs, services);

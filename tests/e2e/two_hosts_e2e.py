@@ -190,15 +190,15 @@ class Host:
 
 
 class Peer:
-    """One tavrin_e2e_peer, spoken to one command line at a time."""
+    """One tavrin_e2e_peer, spoken to one command line at a time; `arguments` are files waiting to be sent."""
 
-    def __init__(self, host, binary, label):
+    def __init__(self, host, binary, label, arguments=()):
         self.host, self.label = host, label
         self.log = os.path.join(host.dir, f"{label}.log")
         self.started = time.monotonic()
         with open(self.log, "wb") as log:
-            self.process = subprocess.Popen(host.command(binary), stdin=subprocess.PIPE, stdout=subprocess.PIPE,
-                                            stderr=log, env=host.environment())
+            self.process = subprocess.Popen(host.command(binary, *arguments), stdin=subprocess.PIPE,
+                                            stdout=subprocess.PIPE, stderr=log, env=host.environment())
         self._answers = queue.Queue()
         threading.Thread(target=self._read_answers, daemon=True).start()
 
@@ -521,9 +521,12 @@ class EndToEnd:
                    "alpha did not list the restarted beta")
         self.connect(alpha, self.peers["beta"], BETA[1])
 
+    def steps(self):
+        return [self.step1_each_lists_the_other, self.step2_connect, self.step3_texts, self.step4_files,
+                self.step5_back_and_again, self.step6_dns_sd, self.step7_peer_killed_mid_transfer]
+
     def run(self):
-        steps = [self.step1_each_lists_the_other, self.step2_connect, self.step3_texts, self.step4_files,
-                 self.step5_back_and_again, self.step6_dns_sd, self.step7_peer_killed_mid_transfer]
+        steps = self.steps()
         began = time.monotonic()
         step = self.set_up
         try:
