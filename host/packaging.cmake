@@ -8,6 +8,22 @@ set_target_properties(tavrin PROPERTIES INSTALL_RPATH "$ORIGIN/../${tavrin_priva
 install(TARGETS tavrin RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 install(TARGETS App LIBRARY DESTINATION ${tavrin_private_libdir})
 install(FILES tavrin.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
+
+# The man page, built from its scdoc source when scdoc is there (scripts/install_deps.sh installs it).
+find_program(SCDOC scdoc)
+if(SCDOC)
+    set(tavrin_man_source ${PROJECT_SOURCE_DIR}/docs/tavrin.1.scd)
+    set(tavrin_man_page ${CMAKE_CURRENT_BINARY_DIR}/tavrin.1)
+    add_custom_command(OUTPUT ${tavrin_man_page}
+        COMMAND sh -c "\"${SCDOC}\" < \"${tavrin_man_source}\" > \"${tavrin_man_page}\""
+        DEPENDS ${tavrin_man_source}
+        COMMENT "Building the man page"
+        VERBATIM)
+    add_custom_target(tavrin_man_page ALL DEPENDS ${tavrin_man_page})
+    install(FILES ${tavrin_man_page} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+else()
+    message(WARNING "scdoc is not installed: the man page is not built")
+endif()
 foreach(size IN LISTS tavrin_icon_sizes)
     install(FILES icons/tavrin-${size}.png DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/${size}x${size}/apps
             RENAME tavrin.png)

@@ -6,6 +6,8 @@ set -euo pipefail
 packages=(
     # build
     g++ cmake ninja-build pkg-config git
+    # the man page, from docs/tavrin.1.scd
+    scdoc
     qt6-base-dev qt6-declarative-dev qt6-declarative-dev-tools qt6-websockets-dev libqt6opengl6-dev
     libavahi-client-dev nlohmann-json3-dev libboost-dev
     # run
