@@ -4,13 +4,14 @@
 //     from the first byte sent to the receiver's file report;
 //   - a plain TCP copy written here (1 MiB reads and sends, 64 KiB receives and writes), the machine's limit on this
 //     path;
-//   - an HTTP download of the same file (python3 -m http.server and curl -o).
+//   - an HTTP download of the same file (python3 -m http.server and curl -o);
+//   - the tavrin program's `send` to its `receive --once`, whole processes (their CPU and peak RSS include start-up).
 // Then the receiving controller's burst of 100,000 text frames, and start-up to the first frame (bench_startup).
 // For each: MB/s, ratio to the TCP copy, CPU seconds, peak RSS and peak minus idle RSS of each side, the largest
 // lateness of a 10 ms timer on each side's UI thread, and whether the received file's SHA-1 matches.
 //
 // Usage: bench_transfer [SIZE_MIB...] [--rounds N] [--work DIR]
-// Default sizes 1024 4096 MiB, 4 rounds so that each method goes first once (the table shows the round of median
+// Default sizes 1024 4096 MiB, 5 rounds so that each method goes first once (the table shows the round of median
 // throughput, with the worst memory and lateness of all rounds), DIR the system temp dir.
 // The roles below the first argument ("link-server", "link-client", "tcp-receive", "tcp-send") are the two ends, run
 // by the table process itself. Run it only inside ./scripts/isolated.sh (see scripts/bench.sh).
@@ -30,6 +31,8 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QMap>
 #include <QProcessEnvironment>
 #include <QTimer>
@@ -556,11 +559,12 @@ public:
         const QString source = _sourceFile(mib);
         const QByteArray sourceHash = sha1Of(source);
         const QString label = mib % 1024 == 0 ? u"%1 GiB"_s.arg(mib / 1024) : u"%1 MiB"_s.arg(mib);
-        const std::array<std::function<Row()>, 4> methods {
+        const std::array<std::function<Row()>, 5> methods {
             [&] { return _tcpCopy(source, sourceHash); },
             [&] { return _linkTransfer(source, sourceHash, LinkSender::Client); },
             [&] { return _linkTransfer(source, sourceHash, LinkSender::Server); },
             [&] { return _httpDownload(source, sourceHash); },
+            [&] { return _commandLine(source, sourceHash); },
         };
         // Methods take turns within each round, so a burst of load elsewhere hits them alike, and each round starts
         // one method further on: a transfer that follows the deletion of the previous one's file writes into page
@@ -715,6 +719,43 @@ private:
         return _finishRow(u"HTTP: http.server + curl"_s, sent, got, sourceHash);
     }
 
+    // `tavrin receive --once` and `tavrin send` as a user runs them, each a whole process: the time runs from starting
+    // the sender until the receiver reports the file written, so it includes the sender's start-up and link set-up.
+    Row _commandLine(const QString &source, const QByteArray &sourceHash)
+    {
+        Child receiver(
+            { QStringLiteral(TAVRIN_PROGRAM), u"receive"_s, u"--once"_s, u"--json"_s, u"--dir"_s, _received });
+        const QString port = QString::number(_nextEvent(receiver, u"listening"_s).value(u"port"_s).toInteger());
+        const qint64 startNs = monotonicNs();
+        Child sender({ QStringLiteral(TAVRIN_PROGRAM), u"send"_s, u"--to"_s, u"127.0.0.1:"_s + port, source });
+        const QString path = _nextEvent(receiver, u"file"_s).value(u"path"_s).toString();
+        const qint64 endNs = monotonicNs();
+        const rusage sent = sender.wait();
+        const rusage got = receiver.wait();
+        const auto side = [](const rusage &usage) {
+            return QString::number(double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec)
+                    + double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6,
+                'f', 2);
+        };
+        return _finishRow(u"tavrin send to tavrin receive"_s,
+            { { u"startNs"_s, QString::number(startNs) }, { u"cpu"_s, side(sent) },
+                { u"peakKiB"_s, QString::number(sent.ru_maxrss) } },
+            { { u"endNs"_s, QString::number(endNs) }, { u"path"_s, path }, { u"cpu"_s, side(got) },
+                { u"peakKiB"_s, QString::number(got.ru_maxrss) } },
+            sourceHash);
+    }
+
+    // The next JSON event of `kind` that `child` prints; empty once it has ended without one.
+    static QJsonObject _nextEvent(Child &child, const QString &kind)
+    {
+        while (const std::optional<QString> rest = child.lineStartingWith(u"{"_s)) {
+            const QJsonObject event = QJsonDocument::fromJson((u'{' + *rest).toUtf8()).object();
+            if (event.value(u"event"_s).toString() == kind)
+                return event;
+        }
+        return {};
+    }
+
     static QString mib(qint64 kib) { return kib < 0 ? u"-"_s : QString::number(double(kib) / 1024, 'f', 0); }
 
     static QString sideText(const Side &side)
@@ -761,7 +802,7 @@ int runTable(const QStringList &arguments)
 {
     QString work = QDir::tempPath() + u"/tavrin-bench"_s;
     QList<qint64> sizes;
-    int rounds = 4;
+    int rounds = 5;
     for (qsizetype i = 0; i < arguments.size(); ++i) {
         if (arguments[i] == "--work"_L1)
             work = arguments.value(++i);
