@@ -1,11 +1,10 @@
 #include "features/command_line/application/peer_scan.h"
 
 #include "common/logging.h"
+#include "features/discovery_screen/application/beacon_reader.h"
 #include "features/discovery_screen/application/udp_socket_binding.h"
 #include "platform/dns_sd_browser.h"
-#include "wire/beacon_codec.h"
 
-#include <QNetworkDatagram>
 #include <QUdpSocket>
 
 #include <algorithm>
@@ -46,14 +45,9 @@ void PeerScan::start()
 
 void PeerScan::_readBeacons()
 {
-    while (_socket->hasPendingDatagrams()) {
-        const QNetworkDatagram datagram = _socket->receiveDatagram();
-        if (!datagram.isValid())
-            break; // a read error: readyRead comes again for what is left
-        const std::optional<Beacon> beacon = decodeBeacon(datagram.data());
-        if (beacon)
-            _add({ beacon->name, beacon->room, beacon->type, datagram.senderAddress().toString(), beacon->port });
-    }
+    readBeaconSlice(*_socket, [this](const QHostAddress &sender, const Beacon &beacon) {
+        _add({ beacon.name, beacon.room, beacon.type, sender.toString(), beacon.port });
+    });
 }
 
 void PeerScan::_onServiceResolved(const ResolvedService &service)

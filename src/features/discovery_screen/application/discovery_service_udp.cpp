@@ -2,13 +2,13 @@
 
 #include "common/async.h"
 #include "common/console.h"
+#include "features/discovery_screen/application/beacon_reader.h"
 #include "features/discovery_screen/application/broadcast_targets.h"
 #include "features/discovery_screen/application/udp_socket_binding.h"
 #include "platform/device_information.h"
 #include "platform/network_info.h"
 #include "wire/beacon_codec.h"
 
-#include <QNetworkDatagram>
 #include <QStringList>
 #include <QTimer>
 #include <QUdpSocket>
@@ -134,31 +134,17 @@ void DiscoveryServiceUdp::_broadcast(const QString &room, qint64 port)
 
 void DiscoveryServiceUdp::_onRead()
 {
-    // A bounded slice per turn. A bad datagram is skipped, never allowed to hold back the ones behind it. What the
-    // slice leaves is read on the next turn: each read re-arms the socket's read notifier, which fires again while
-    // datagrams wait. A queued call of our own that read the socket could empty it behind the back of a readyRead
-    // already on its way; left unanswered, that readyRead makes the socket stop notifying, and the queue would never
-    // be read again.
-    for (int read = 0; read < maxDatagramsPerTurn && _listenSocket->hasPendingDatagrams(); ++read) {
-        // Anything longer than a beacon can be is cut short by the kernel here and refused undecoded.
-        const QNetworkDatagram datagram = _listenSocket->receiveDatagram(maxBeaconBytes + 1);
-        if (!datagram.isValid())
-            break; // a read error, not a datagram: retrying now would spin; readyRead comes again for what is left
-        if (datagram.data().size() > maxBeaconBytes)
-            continue;
-        const QString source = datagram.senderAddress().toString();
-        const std::optional<Beacon> beacon = decodeBeacon(datagram.data());
-        if (!beacon)
-            continue;
-        _devices.put(source + u':' + beacon->room,
-            DeviceInfo({ .roomCode = beacon->room,
+    readBeaconSlice(*_listenSocket, [this](const QHostAddress &sender, const Beacon &beacon) {
+        const QString source = sender.toString();
+        _devices.put(source + u':' + beacon.room,
+            DeviceInfo({ .roomCode = beacon.room,
                 .ip = source,
-                .name = beacon->name,
-                .tcpPort = beacon->port,
+                .name = beacon.name,
+                .tcpPort = beacon.port,
                 .lastSeen = _clock(),
-                .deviceType = beacon->type }));
+                .deviceType = beacon.type }));
         _publish();
-    }
+    });
 }
 
 void DiscoveryServiceUdp::_purge()

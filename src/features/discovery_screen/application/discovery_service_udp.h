@@ -1,6 +1,7 @@
 #pragma once
 
 #include "common/timestamp.h"
+#include "features/discovery_screen/application/beacon_reader.h"
 #include "features/discovery_screen/application/device_table.h"
 #include "features/discovery_screen/domain/models/device_info.h"
 
@@ -27,11 +28,8 @@ class DiscoveryServiceUdp : public QObject {
 
 public:
     static constexpr quint16 beaconPort = 12345;
-    // Datagrams read in one event-loop turn; the rest wait for the next turn, so that a flood cannot hold back
-    // timers, other sockets and painting. Decoding and storing a beacon takes a few microseconds, so a slice stays
-    // well under a millisecond, while a LAN of 64 instances, each beaconing once a second, is still read in a single
-    // turn. Under a flood the socket's receive buffer fills and the kernel drops the excess.
-    static constexpr int maxDatagramsPerTurn = 64;
+    // Datagrams read in one event-loop turn (see beacon_reader.h).
+    static constexpr int maxDatagramsPerTurn = maxBeaconsPerTurn;
 
     // Tests move the service off the well-known port so that several can run side by side.
     struct Ports {
