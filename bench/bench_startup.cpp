@@ -17,7 +17,8 @@ int main(int argc, char *argv[])
 {
     QApplication application(argc, argv);
     AppDelegate::configure(application);
-    auto window = std::make_unique<MainWindow>(ServiceRegistry::instance(), appMain);
+    auto window
+        = std::make_unique<MainWindow>(ServiceRegistry::instance(), [](QQuickWidget &view) { appMain(view, {}); });
     // The widget renders on this thread; the first frame is the first time its scene has been rendered.
     QObject::connect(
         window->view().quickWindow(), &QQuickWindow::afterRendering, &application,
