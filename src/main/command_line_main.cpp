@@ -13,7 +13,7 @@
 // Every lookup is its own statement, in the order the window's wiring creates them.
 int commandLineMain(const QStringList &arguments)
 {
-    ServiceRegistry &registry = configureDependencies();
+    ServiceRegistry &registry = configureDependencies(ServiceRegistry::instance());
     WsServer &server = registry.get<WsServer>();
     WsClient &client = registry.get<WsClient>();
     DiscoveryServiceUdp &udp = registry.get<DiscoveryServiceUdp>();

@@ -6,6 +6,7 @@
 #include "features/transfer_screen/application/frame_sender.h"
 #include "features/transfer_screen/application/link_feed.h"
 #include "features/transfer_screen/application/receive_worker.h"
+#include "link/link_release.h"
 #include "platform/file_dialogs.h"
 #include "platform/path_provider.h"
 
@@ -27,18 +28,6 @@ QString withExtension(const QString &path, const QString &extension)
     if (extension.isEmpty() || path.endsWith(u'.' + extension))
         return path;
     return path + u'.' + extension;
-}
-
-// Keeps a link that the service gave up alive until it has ended, whoever else lets go of it, so a closing
-// handshake can finish. What still arrives on it is dropped: a link holds its messages (and its completion) until
-// someone reads them.
-void releaseWhenCompleted(const PeerLinkPtr &link)
-{
-    if (link->isCompleted())
-        return;
-    QObject::connect(link.get(), &PeerLink::binaryMessageReceived, link.get(), [] {});
-    QObject::connect(
-        link.get(), &PeerLink::completed, link.get(), [keep = link] {}, Qt::SingleShotConnection);
 }
 
 void forwardFailure(QPromise<void> &promise)
@@ -121,15 +110,19 @@ QFuture<void> TransferService::sendFile(const QString &path)
 
 QFuture<void> TransferService::pickFiles()
 {
+    return _picker.pickFilesToOpen()
+        .then(this,
+            [this](QFuture<std::optional<QStringList>> picked) {
+                return sendFiles(picked.result().value_or(QStringList()));
+            })
+        .unwrap();
+}
+
+QFuture<void> TransferService::sendFiles(const QStringList &paths)
+{
     auto promise = std::make_shared<QPromise<void>>();
     promise->start();
-    _picker.pickFilesToOpen().then(this, [this, promise](QFuture<std::optional<QStringList>> picked) {
-        try {
-            _sendInTurn(picked.result().value_or(QStringList()), 0, promise);
-        } catch (...) {
-            forwardFailure(*promise);
-        }
-    });
+    _sendInTurn(paths, 0, promise);
     return promise->future();
 }
 

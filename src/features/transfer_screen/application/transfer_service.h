@@ -40,6 +40,8 @@ public:
     QFuture<void> sendFile(const QString &path);
     // Lets the user pick files and sends them one after the other; the first failure ends it.
     QFuture<void> pickFiles();
+    // Sends the files one after the other on the current link; the first failure ends it.
+    QFuture<void> sendFiles(const QStringList &paths);
     // Copies the entry's file to a location the user picks and updates the entry in place. A dismissed dialog writes
     // nothing and still marks the entry saved.
     QFuture<void> download(FileEntryPtr entry);
