@@ -28,6 +28,20 @@ constexpr std::chrono::seconds droppedTextsReportPeriod(1);
 // piece still in the cache when it is sent (measured a little faster than one buffer for the whole block).
 constexpr std::size_t writeBufferBytes = 256 * 1024;
 
+// The status a close frame carries: a refusal says whether the peer may try again later.
+websocket::close_code closeCodeFor(LinkSession::CloseReason reason)
+{
+    switch (reason) {
+    case LinkSession::CloseReason::NotAllowed:
+        return websocket::close_code::policy_error;
+    case LinkSession::CloseReason::Busy:
+        return websocket::close_code::try_again_later;
+    case LinkSession::CloseReason::Normal:
+        break;
+    }
+    return websocket::close_code::normal;
+}
+
 QString ipv4Text(const boost::asio::ip::tcp::socket &socket)
 {
     boost::system::error_code error;
@@ -228,9 +242,7 @@ void LinkSession::_closeIfDrained()
     if (!_closeWanted || _closeSent || _writing || !_writeQueue.empty() || _finished)
         return;
     _closeSent = true;
-    const auto code
-        = _closeReason == CloseReason::Refused ? websocket::close_code::policy_error : websocket::close_code::normal;
-    _socket.async_close(code, [self = shared_from_this()](beast::error_code error) {
+    _socket.async_close(closeCodeFor(_closeReason), [self = shared_from_this()](beast::error_code error) {
         // Beast completes the close once the peer's close frame has come back, or fails.
         self->_finish(error ? PeerLink::Completion::Error : self->_closedCompletion());
     });
@@ -238,11 +250,18 @@ void LinkSession::_closeIfDrained()
 
 PeerLink::Completion LinkSession::_closedCompletion() const
 {
-    // Both ends may close at once: whichever close frame crossed ours, the peer's tells whether it refused us. A peer
-    // answers our own refusal with the same status.
-    const bool refusedByPeer
-        = _closeReason != CloseReason::Refused && _socket.reason().code == websocket::close_code::policy_error;
-    return refusedByPeer ? PeerLink::Completion::Refused : PeerLink::Completion::Normal;
+    // Both ends may close at once: whichever close frame crossed ours, the peer's tells whether it turned us away. A
+    // peer answers our own refusal with the same status.
+    if (_closeReason != CloseReason::Normal)
+        return PeerLink::Completion::Normal;
+    switch (_socket.reason().code) {
+    case websocket::close_code::policy_error:
+        return PeerLink::Completion::Refused;
+    case websocket::close_code::try_again_later:
+        return PeerLink::Completion::Busy;
+    default:
+        return PeerLink::Completion::Normal;
+    }
 }
 
 void LinkSession::_finish(PeerLink::Completion how)

@@ -12,9 +12,13 @@ class PeerLink : public QObject {
     Q_OBJECT
 public:
     // Refused: the peer closed the link saying it does not take links from us (the WebSocket policy-violation
-    // status), as a receiver that accepts only some peers does.
-    enum class Completion { Normal, Error, Refused };
+    // status), as a receiver that accepts only some peers does. Busy: the peer closed it saying it serves another
+    // link and cannot take ours now (the WebSocket try-again-later status).
+    enum class Completion { Normal, Error, Refused, Busy };
     Q_ENUM(Completion)
+    // Why this side turns a link away; the peer's link completes Refused or Busy.
+    enum class Refusal { NotAllowed, Busy };
+    Q_ENUM(Refusal)
 
     using QObject::QObject;
 
@@ -27,9 +31,12 @@ public:
     virtual void setReceivePaused(bool paused) { Q_UNUSED(paused) }
     // Starts the closing handshake; `completed` follows. Does nothing once completed.
     virtual void close() = 0;
-    // Like `close`, telling the peer that this side does not take links from it; the peer's link completes Refused.
-    // A link that cannot say so just closes.
-    virtual void refuse() { close(); }
+    // Like `close`, telling the peer why this side does not take the link. A link that cannot say so just closes.
+    virtual void refuse(Refusal why)
+    {
+        Q_UNUSED(why)
+        close();
+    }
     // The peer's IPv4 address as dotted text, "0.0.0.0" when unknown.
     virtual QString peerAddress() const = 0;
     // Text form for diagnostics.

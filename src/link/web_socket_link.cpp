@@ -51,10 +51,10 @@ void WebSocketLink::close()
         _session->close(LinkSession::CloseReason::Normal);
 }
 
-void WebSocketLink::refuse()
+void WebSocketLink::refuse(Refusal why)
 {
     if (!isCompleted())
-        _session->close(LinkSession::CloseReason::Refused);
+        _session->close(why == Refusal::Busy ? LinkSession::CloseReason::Busy : LinkSession::CloseReason::NotAllowed);
 }
 
 QString WebSocketLink::peerAddress() const

@@ -26,7 +26,7 @@ public:
     qint64 bytesToWrite() const override;
     void setReceivePaused(bool paused) override;
     void close() override;
-    void refuse() override;
+    void refuse(Refusal why) override;
     QString peerAddress() const override;
     QString toString() const override;
 

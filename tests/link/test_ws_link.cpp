@@ -244,19 +244,31 @@ private Q_SLOTS:
         QVERIFY(client->isCompleted());
     }
 
-    // A receiver that takes links only from some peers says so in its close; the peer can tell that from a normal end.
+    void refusedLinkEndsRefusedAtThePeerAndNormallyHere_data()
+    {
+        QTest::addColumn<PeerLink::Refusal>("why");
+        QTest::addColumn<PeerLink::Completion>("atPeer");
+        // A receiver that takes links only from some peers.
+        QTest::newRow("not allowed") << PeerLink::Refusal::NotAllowed << PeerLink::Completion::Refused;
+        // A window already serving another link.
+        QTest::newRow("busy") << PeerLink::Refusal::Busy << PeerLink::Completion::Busy;
+    }
+
+    // A receiver that turns a link away says why in its close; the peer can tell that from a normal end.
     void refusedLinkEndsRefusedAtThePeerAndNormallyHere()
     {
-        WsServer server;
-        const auto [client, serverLink] = openLink(server);
+        QFETCH(PeerLink::Refusal, why);
+        QFETCH(PeerLink::Completion, atPeer);
+        WsServer server(_io);
+        const auto [client, serverLink] = openLink(_io, server);
         QVERIFY(client && serverLink);
         QSignalSpy clientDone(client.get(), &PeerLink::completed);
         QSignalSpy serverDone(serverLink.get(), &PeerLink::completed);
 
-        serverLink->refuse();
+        serverLink->refuse(why);
         QTRY_COMPARE(clientDone.size(), 1);
         QTRY_COMPARE(serverDone.size(), 1);
-        QCOMPARE(clientDone.at(0).at(0).value<PeerLink::Completion>(), PeerLink::Completion::Refused);
+        QCOMPARE(clientDone.at(0).at(0).value<PeerLink::Completion>(), atPeer);
         QCOMPARE(serverDone.at(0).at(0).value<PeerLink::Completion>(), PeerLink::Completion::Normal);
     }
 

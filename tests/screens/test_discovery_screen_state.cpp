@@ -290,7 +290,8 @@ private Q_SLOTS:
         QCOMPARE(f.transferArgs().socket, f.rig.controller.incomingSocket());
     }
 
-    void linkAcceptedWhileATransferPageIsOpenIsClosedAndNeverOpened()
+    // The peer is told the app is busy (try again later), not that its link ended normally.
+    void linkAcceptedWhileATransferPageIsOpenIsTurnedAwayBusyAndNeverOpened()
     {
         Fixture f;
         f.boot();
@@ -300,7 +301,9 @@ private Q_SLOTS:
 
         const QFuture<PeerLinkPtr> second = f.linkFromPeer();
         QVERIFY(opened(second));
-        QTRY_VERIFY(second.result()->isCompleted());
+        QSignalSpy secondEnded(second.result().get(), &PeerLink::completed);
+        QTRY_COMPARE(secondEnded.size(), 1);
+        QCOMPARE(secondEnded.at(0).at(0).value<PeerLink::Completion>(), PeerLink::Completion::Busy);
         QVERIFY(!first.result()->isCompleted());
         QCOMPARE(f.router.depth(), 2);
 

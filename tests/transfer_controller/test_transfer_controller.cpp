@@ -381,13 +381,13 @@ private Q_SLOTS:
         QVERIFY(!_fixture->makeController()->autoSaveEnabled());
     }
 
-    void closedOnlyWhenTheLinkEndsNormally_data()
+    void closedWhenTheLinkEndsHoweverItEnds_data()
     {
         QTest::addColumn<bool>("broken");
         QTest::newRow("peer closes") << false;
         QTest::newRow("connection breaks") << true;
     }
-    void closedOnlyWhenTheLinkEndsNormally()
+    void closedWhenTheLinkEndsHoweverItEnds()
     {
         QFETCH(bool, broken);
         auto controller = _fixture->makeController();
@@ -400,7 +400,7 @@ private Q_SLOTS:
 
         QTRY_COMPARE(completed.size(), 1);
         QVERIFY(waitForFuture(_fixture->service.receivedAll()));
-        QTRY_COMPARE(controller->isClosed(), !broken);
+        QTRY_VERIFY(controller->isClosed());
     }
 
     // The peer closes right after a file the disk is still writing: the file is listed before the screen is told

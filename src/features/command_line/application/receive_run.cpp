@@ -3,8 +3,8 @@
 #include "features/command_line/domain/heard_peer.h"
 #include "features/discovery_screen/application/discovery_service_udp.h"
 #include "features/transfer_screen/application/link_feed.h"
-#include "features/transfer_screen/application/link_release.h"
 #include "features/transfer_screen/application/receive_worker.h"
+#include "link/link_release.h"
 #include "link/ws_server.h"
 #include "platform/device_information.h"
 
@@ -78,9 +78,10 @@ bool ReceiveRun::_isAllowed(const QString &address) const
 void ReceiveRun::_onLink(const PeerLinkPtr &link)
 {
     const QString address = link->peerAddress();
-    // With --once, a second link while the first runs would be cut off when we exit: better refused now.
-    if (_finished || (_command.once && _tookALink) || !_isAllowed(address)) {
-        link->refuse();
+    // With --once, a second link while the first runs would be cut off when we exit: better turned away now.
+    const bool busy = _finished || (_command.once && _tookALink);
+    if (busy || !_isAllowed(address)) {
+        link->refuse(busy ? PeerLink::Refusal::Busy : PeerLink::Refusal::NotAllowed);
         releaseWhenCompleted(link);
         Q_EMIT linkRefused(address);
         return;
@@ -100,7 +101,7 @@ void ReceiveRun::_onLinkCompleted(Incoming &incoming, PeerLink::Completion how)
 {
     incoming.completion = how;
     connect(&incoming.worker, &ReceiveWorker::drained, this, [this, &incoming] { _end(incoming); });
-    incoming.worker.stopWhenDrained();
+    incoming.worker.endInput();
 }
 
 void ReceiveRun::_end(Incoming &incoming)

@@ -165,6 +165,8 @@ void SendRun::_onLinkEnded(PeerLink::Completion how)
         return _finish(ExitCode::Done);
     if (how == PeerLink::Completion::Refused)
         return _finish(ExitCode::PeerNotFound, u"%1 refused the link."_s.arg(_peerName));
+    if (how == PeerLink::Completion::Busy)
+        return _finish(ExitCode::PeerNotFound, u"%1 is busy with another link; try again later."_s.arg(_peerName));
     if (_closing)
         return _finish(ExitCode::TransferFailed, u"The link to %1 broke off while closing."_s.arg(_peerName));
     _finish(ExitCode::TransferFailed, u"The link to %1 ended before %2 was sent."_s.arg(_peerName, _currentItemName()));

@@ -100,8 +100,9 @@ void DiscoveryScreenState::_reactToIncomingLink()
     if (!link || link == _lastIncomingLink.lock())
         return;
     _lastIncomingLink = link;
+    // One transfer page at a time: the peer is told to try again later, not that all went well.
     if (_navigating) {
-        link->close();
+        link->refuse(PeerLink::Refusal::Busy);
         return;
     }
     const QString remoteAddress = _controller.server().getIpForSocket(link.get());

@@ -33,9 +33,10 @@ void TransferController::init(PeerLinkPtr link)
     const PeerLink *peer = link.get();
     _service.connect(std::move(link));
     _subscription = connect(&_service, &TransferService::transferEvent, this, &TransferController::_handleEvent);
-    connect(peer, &PeerLink::completed, this, [this](PeerLink::Completion how) {
+    connect(peer, &PeerLink::completed, this, [this, peer](PeerLink::Completion how) {
+        // A broken link closes the screen like a normal end: kept open on a dead link, it only turned new links away.
         if (how != PeerLink::Completion::Normal)
-            return;
+            qCWarning(lcTransfer) << peer->toString() << "ended abnormally:" << how;
         // The screen leaves as soon as it is closed: what arrived before the end is listed (and auto-saved) first.
         _service.receivedAll().then(this, [this] { _setIsClosed(true); });
     });
