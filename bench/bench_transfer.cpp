@@ -25,6 +25,10 @@
 #include "platform/preference_store.h"
 #include "platform/qt/standard_path_provider.h"
 
+#include "measure/child_process.h"
+#include "measure/process_figures.h"
+#include "measure/timer_gap_probe.h"
+
 #include <QCoreApplication>
 #include <QCryptographicHash>
 #include <QDir>
@@ -38,15 +42,10 @@
 #include <QTimer>
 
 #include <arpa/inet.h>
-#include <csignal>
 #include <cstdio>
-#include <ctime>
 #include <fcntl.h>
 #include <netinet/in.h>
-#include <spawn.h>
-#include <sys/resource.h>
 #include <sys/socket.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -54,8 +53,6 @@
 #include <functional>
 #include <optional>
 #include <vector>
-
-extern char **environ;
 
 using namespace Qt::StringLiterals;
 
@@ -69,92 +66,29 @@ constexpr int roleTimeLimitSeconds = 900;
 // Start-up is the median of this many launches.
 constexpr int startupRuns = 5;
 
-// ---------------------------------------------------------------------------------------------------------------
-// Figures one process takes of itself.
-
-qint64 monotonicNs()
-{
-    timespec now {};
-    clock_gettime(CLOCK_MONOTONIC, &now);
-    return qint64(now.tv_sec) * 1000000000 + now.tv_nsec;
-}
-
-// A field of /proc/<pid>/status in KiB ("VmRSS", "VmHWM"), or -1.
-qint64 statusKiB(const QString &pid, QByteArrayView field)
-{
-    QFile status(u"/proc/%1/status"_s.arg(pid));
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray &line : status.readAll().split('\n')) {
-        if (line.startsWith(field) && line.size() > field.size() && line[field.size()] == ':')
-            return line.mid(field.size() + 1).trimmed().split(' ').value(0).toLongLong();
-    }
-    return -1;
-}
-
-double ownCpuSeconds()
-{
-    rusage usage {};
-    getrusage(RUSAGE_SELF, &usage);
-    return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec)
-        + double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
-}
-
-// CPU seconds of another process so far, from /proc/<pid>/stat.
-double processCpuSeconds(pid_t pid)
-{
-    QFile stat(u"/proc/%1/stat"_s.arg(pid));
-    if (!stat.open(QIODevice::ReadOnly))
-        return 0;
-    const QByteArray text = stat.readAll();
-    // Fields after the command name, which ends with the last ')'; utime and stime are fields 14 and 15.
-    const QList<QByteArray> fields = text.mid(text.lastIndexOf(')') + 2).split(' ');
-    return double(fields.value(11).toLongLong() + fields.value(12).toLongLong()) / double(sysconf(_SC_CLK_TCK));
-}
-
-// What one end reports on its last line: "result key=value ...".
-using Report = QMap<QString, QString>;
-
-void printReport(const Report &report)
-{
-    QString line = u"result"_s;
-    for (auto it = report.begin(); it != report.end(); ++it)
-        line += u" %1=%2"_s.arg(it.key(), it.value());
-    std::printf("%s\n", line.toUtf8().constData());
-    std::fflush(stdout);
-}
-
 // Measures one end from the start of its transfer: CPU, idle and peak RSS, and the UI thread's timer lateness.
-class EndProbe : public QObject {
+class EndProbe {
 public:
     void start()
     {
         _idleKiB = statusKiB(u"self"_s, "VmRSS");
         _cpuAtStart = ownCpuSeconds();
-        _sinceTick.start();
-        _timer.setTimerType(Qt::PreciseTimer);
-        QObject::connect(&_timer, &QTimer::timeout, this, [this] {
-            _maxLatenessNs = std::max(_maxLatenessNs, _sinceTick.nsecsElapsed() - qint64(tickMs) * 1000000);
-            _sinceTick.restart();
-        });
-        _timer.start(tickMs);
+        _uiTimer.start();
     }
 
     Report finish() const
     {
+        const qint64 latenessNs = _uiTimer.longestGapNs() - qint64(TimerGapProbe::tickMs) * 1000000;
         return {
             { u"cpu"_s, QString::number(ownCpuSeconds() - _cpuAtStart, 'f', 2) },
             { u"idleKiB"_s, QString::number(_idleKiB) },
             { u"peakKiB"_s, QString::number(statusKiB(u"self"_s, "VmHWM")) },
-            { u"lateMs"_s, QString::number(double(_maxLatenessNs) / 1e6, 'f', 1) },
+            { u"lateMs"_s, QString::number(double(latenessNs) / 1e6, 'f', 1) },
         };
     }
 
 private:
-    static constexpr int tickMs = 10;
-    QTimer _timer;
-    QElapsedTimer _sinceTick;
-    qint64 _maxLatenessNs = 0;
+    TimerGapProbe _uiTimer;
     qint64 _idleKiB = 0;
     double _cpuAtStart = 0;
 };
@@ -413,87 +347,6 @@ int runTcpSend(const QStringList &arguments)
 // ---------------------------------------------------------------------------------------------------------------
 // The table process: starts the ends as child processes and collects their reports.
 
-// A child process whose stdout this process reads line by line.
-class Child {
-public:
-    explicit Child(const QStringList &command)
-    {
-        int pipeEnds[2];
-        if (pipe(pipeEnds) != 0)
-            qFatal("pipe");
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_adddup2(&actions, pipeEnds[1], STDOUT_FILENO);
-        posix_spawn_file_actions_addclose(&actions, pipeEnds[0]);
-        posix_spawn_file_actions_addclose(&actions, pipeEnds[1]);
-        std::vector<QByteArray> storage;
-        for (const QString &argument : command)
-            storage.push_back(argument.toLocal8Bit());
-        std::vector<char *> argv;
-        for (QByteArray &argument : storage)
-            argv.push_back(argument.data());
-        argv.push_back(nullptr);
-        if (posix_spawnp(&_pid, argv[0], &actions, nullptr, argv.data(), environ) != 0)
-            qFatal("cannot start %s", argv[0]);
-        posix_spawn_file_actions_destroy(&actions);
-        close(pipeEnds[1]);
-        _out = fdopen(pipeEnds[0], "r");
-    }
-
-    ~Child()
-    {
-        if (_pid > 0) {
-            kill(_pid, SIGKILL);
-            wait();
-        }
-        std::fclose(_out);
-    }
-
-    pid_t pid() const { return _pid; }
-
-    // The next line starting with `prefix` (the prefix removed), or nothing once the child closed its output.
-    std::optional<QString> lineStartingWith(const QString &prefix)
-    {
-        char *line = nullptr;
-        size_t capacity = 0;
-        std::optional<QString> found;
-        while (!found && getline(&line, &capacity, _out) >= 0) {
-            const QString text = QString::fromLocal8Bit(line).trimmed();
-            const qsizetype at = text.indexOf(prefix);
-            if (at >= 0)
-                found = text.mid(at + prefix.size()).trimmed();
-        }
-        std::free(line);
-        return found;
-    }
-
-    std::optional<Report> report()
-    {
-        const std::optional<QString> line = lineStartingWith(u"result "_s);
-        if (!line)
-            return std::nullopt;
-        Report report;
-        for (const QString &pair : line->split(u' ', Qt::SkipEmptyParts))
-            report.insert(pair.section(u'=', 0, 0), pair.section(u'=', 1));
-        return report;
-    }
-
-    // Waits for the end; its rusage (CPU, ru_maxrss) covers the whole process.
-    rusage wait()
-    {
-        rusage usage {};
-        int status = 0;
-        if (_pid > 0)
-            wait4(_pid, &status, 0, &usage);
-        _pid = -1;
-        return usage;
-    }
-
-private:
-    pid_t _pid = -1;
-    FILE *_out = nullptr;
-};
-
 struct Side {
     double cpu = 0;
     qint64 peakKiB = -1;
@@ -586,13 +439,13 @@ public:
     // The opening side sends the burst of texts; the accepting side's controller takes them.
     void runBurst()
     {
-        Child server({ _self, u"link-server"_s, u"controller"_s, QString() });
+        ChildProcess server({ _self, u"link-server"_s, u"controller"_s, QString() });
         const QString port = server.lineStartingWith(u"port "_s).value_or(QString());
-        Child client({ _self, u"link-client"_s, port, u"texts"_s, QString() });
+        ChildProcess client({ _self, u"link-client"_s, port, u"texts"_s, QString() });
         const Report got = server.report().value_or(Report());
         const Report sent = client.report().value_or(Report());
         const double seconds = double(got.value(u"endNs"_s).toLongLong() - sent.value(u"startNs"_s).toLongLong()) / 1e9;
-        std::printf("\n%d text frames to the receiving controller, %s\n", burstTexts, qPrintable(_loadText()));
+        std::printf("\n%d text frames to the receiving controller, %s\n", burstTexts, qPrintable(loadAverageText()));
         std::printf("  until the last line is in its transcript: %.2f s (goal < 2 s)\n", got.isEmpty() ? -1 : seconds);
         std::printf("  largest UI timer lateness: receiver %s ms (goal <= 50 ms), sender %s ms\n",
             qPrintable(got.value(u"lateMs"_s, u"-"_s)), qPrintable(sent.value(u"lateMs"_s, u"-"_s)));
@@ -609,7 +462,7 @@ public:
         std::vector<double> millis;
         for (int i = 0; i < times; ++i) {
             const qint64 spawnNs = monotonicNs();
-            Child window({ program });
+            ChildProcess window({ program });
             const std::optional<QString> frameNs = window.lineStartingWith(u"frame "_s);
             if (frameNs)
                 millis.push_back(double(frameNs->toLongLong() - spawnNs) / 1e6);
@@ -618,7 +471,8 @@ public:
         QStringList each;
         for (const double ms : millis)
             each << QString::number(ms, 'f', 0);
-        std::printf("\nStart-up to the discovery screen's first frame (offscreen), %s\n", qPrintable(_loadText()));
+        std::printf(
+            "\nStart-up to the discovery screen's first frame (offscreen), %s\n", qPrintable(loadAverageText()));
         std::printf("  median of %d: %s ms (each: %s)\n", times,
             millis.size() == size_t(times) ? qPrintable(QString::number(millis[millis.size() / 2], 'f', 0)) : "failed",
             qPrintable(each.join(u", "_s)));
@@ -669,9 +523,9 @@ private:
 
     Row _tcpCopy(const QString &source, const QByteArray &sourceHash)
     {
-        Child receiver({ _self, u"tcp-receive"_s, _received });
+        ChildProcess receiver({ _self, u"tcp-receive"_s, _received });
         const QString port = receiver.lineStartingWith(u"port "_s).value_or(QString());
-        Child sender({ _self, u"tcp-send"_s, port, source });
+        ChildProcess sender({ _self, u"tcp-send"_s, port, source });
         const Report sent = sender.report().value_or(Report());
         const Report got = receiver.report().value_or(Report());
         return _finishRow(u"plain TCP copy"_s, sent, got, sourceHash);
@@ -680,13 +534,13 @@ private:
     Row _linkTransfer(const QString &source, const QByteArray &sourceHash, LinkSender who)
     {
         const bool serverSends = who == LinkSender::Server;
-        Child server(
+        ChildProcess server(
             { _self, u"link-server"_s, serverSends ? u"send"_s : u"receive"_s, serverSends ? source : _received });
         const QString port = server.lineStartingWith(u"port "_s).value_or(QString());
-        Child client({ _self, u"link-client"_s, port, serverSends ? u"receive"_s : u"send"_s,
+        ChildProcess client({ _self, u"link-client"_s, port, serverSends ? u"receive"_s : u"send"_s,
             serverSends ? _received : source });
-        Child &sender = serverSends ? server : client;
-        Child &receiver = serverSends ? client : server;
+        ChildProcess &sender = serverSends ? server : client;
+        ChildProcess &receiver = serverSends ? client : server;
         const Report got = receiver.report().value_or(Report());
         const Report sent = sender.report().value_or(Report());
         return _finishRow(
@@ -695,7 +549,7 @@ private:
 
     Row _httpDownload(const QString &source, const QByteArray &sourceHash)
     {
-        Child server({ u"python3"_s, u"-u"_s, u"-m"_s, u"http.server"_s, u"0"_s, u"--bind"_s, u"127.0.0.1"_s,
+        ChildProcess server({ u"python3"_s, u"-u"_s, u"-m"_s, u"http.server"_s, u"0"_s, u"--bind"_s, u"127.0.0.1"_s,
             u"--directory"_s, QFileInfo(source).absolutePath() });
         const QString port = server.lineStartingWith(u" port "_s).value_or(QString()).section(u' ', 0, 0);
         const double serverCpuAtStart = processCpuSeconds(server.pid());
@@ -703,7 +557,7 @@ private:
         const QString target = _received + u"/http-download.bin"_s;
 
         const qint64 startNs = monotonicNs();
-        Child curl({ u"curl"_s, u"-s"_s, u"-o"_s, target,
+        ChildProcess curl({ u"curl"_s, u"-s"_s, u"-o"_s, target,
             u"http://127.0.0.1:%1/%2"_s.arg(port, QFileInfo(source).fileName()) });
         const rusage curlUsage = curl.wait();
         const qint64 endNs = monotonicNs();
@@ -769,7 +623,7 @@ private:
     void _print(const QString &label, qint64 bytes, const std::vector<Row> &rows)
     {
         const double baseline = rows.front().seconds > 0 ? double(bytes) / rows.front().seconds : 0;
-        std::printf("\n%s (%lld bytes), loopback, %s\n", qPrintable(label), bytes, qPrintable(_loadText()));
+        std::printf("\n%s (%lld bytes), loopback, %s\n", qPrintable(label), bytes, qPrintable(loadAverageText()));
         std::printf("%-28s %8s %5s %4s | %-31s | %-31s\n", "", "", "", "", "sender", "receiver");
         std::printf("%-28s %8s %5s %4s | %6s %5s %5s %7s | %6s %5s %5s %7s\n", "method", "MB/s", "ratio", "sha1",
             "cpu s", "peak", "+idle", "late ms", "cpu s", "peak", "+idle", "late ms");
@@ -782,15 +636,6 @@ private:
         std::printf("peak = peak RSS in MiB; +idle = peak minus RSS when the transfer began; late ms = largest lateness"
                     " of a 10 ms timer on the UI thread\n");
         std::fflush(stdout);
-    }
-
-    static QString _loadText()
-    {
-        QFile load(u"/proc/loadavg"_s);
-        return load.open(QIODevice::ReadOnly)
-            ? u"load average %1 on %2 CPUs"_s.arg(QString::fromLatin1(load.readAll()).section(u' ', 0, 0))
-                  .arg(sysconf(_SC_NPROCESSORS_ONLN))
-            : QString();
     }
 
     QString _self;
