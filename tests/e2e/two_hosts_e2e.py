@@ -257,8 +257,9 @@ class Peer:
 
 
 class EndToEnd:
-    def __init__(self, peer_binary, output):
+    def __init__(self, peer_binary, build_tree, output):
         self.binary = peer_binary
+        self.build_tree = build_tree
         self.output = output
         self.screenshots = os.path.join(output, "screenshots")
         self.work = os.path.join(output, "run")
@@ -277,7 +278,7 @@ class EndToEnd:
         check(os.geteuid() == 0, "run me inside ./scripts/isolated.sh (it makes the test hosts as root)")
         run_vhost_function("vhost_segment_up")
         for name, address in (ALPHA, BETA, GAMMA):
-            self.hosts[name] = Host(name, address, self.work, [ROOT, os.path.dirname(self.binary), self.output])
+            self.hosts[name] = Host(name, address, self.work, [ROOT, self.build_tree, self.output])
         for name in ("alpha", "beta"):
             self.hosts[name].start_display()
 
@@ -553,9 +554,12 @@ class EndToEnd:
 def main():
     parser = argparse.ArgumentParser(description=__doc__)
     parser.add_argument("--peer", required=True, help="the tavrin_e2e_peer program")
+    parser.add_argument("--build-tree", required=True,
+                        help="the build tree: the peer loads the app library and QML modules from it")
     parser.add_argument("--output", required=True, help="folder for screenshots, logs and the hosts' files")
     arguments = parser.parse_args()
-    return EndToEnd(os.path.realpath(arguments.peer), os.path.realpath(arguments.output)).run()
+    return EndToEnd(os.path.realpath(arguments.peer), os.path.realpath(arguments.build_tree),
+                    os.path.realpath(arguments.output)).run()
 
 
 if __name__ == "__main__":
