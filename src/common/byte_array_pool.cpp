@@ -1,6 +1,17 @@
 #include "common/byte_array_pool.h"
 
-#include <atomic>
+namespace {
+
+// True once no other holder shares the array's bytes. The acquire load pairs with the last other holder's release of
+// its reference, on whatever thread that was, so everything it did with the bytes happens before we write to them.
+// (The same as a relaxed load and an acquire fence, in the form ThreadSanitizer understands.) Kept arrays have
+// storage, so the data pointer is never null.
+bool releasedByEveryOtherHolder(QByteArray &array)
+{
+    return array.data_ptr().d_ptr()->ref_.loadAcquire() == 1;
+}
+
+} // namespace
 
 ByteArrayPool::ByteArrayPool(std::size_t maxKept, qsizetype largestKept)
     : _maxKept(maxKept)
@@ -12,11 +23,8 @@ ByteArrayPool::ByteArrayPool(std::size_t maxKept, qsizetype largestKept)
 QByteArray ByteArrayPool::acquire(qsizetype size)
 {
     for (auto it = _kept.begin(); it != _kept.end(); ++it) {
-        if (!it->isDetached() || it->capacity() < size)
+        if (it->capacity() < size || !releasedByEveryOtherHolder(*it))
             continue;
-        // The last other holder released its reference on another thread; everything it did with the bytes must
-        // be finished before we write to them.
-        std::atomic_thread_fence(std::memory_order_acquire);
         QByteArray array = std::move(*it);
         _kept.erase(it);
         array.resize(size);
