@@ -6,8 +6,10 @@
 set -euo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
 build=${TAVRIN_ASAN_BUILD_DIR:-$root/build-asan}
+source "$root/scripts/lib/sanitizer_stage.sh"
 
-TAVRIN_BUILD_DIR=$build "$root/scripts/build.sh" -DTAVRIN_SANITIZE=address,undefined -DTAVRIN_BUILD_BENCH=OFF
+sanitizer_configure "$build" address,undefined
+cmake --build "$build"
 
 export ASAN_OPTIONS=detect_leaks=1:halt_on_error=1:check_initialization_order=1:strict_init_order=1
 export UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
@@ -16,6 +18,5 @@ export LSAN_OPTIONS=suppressions=$root/scripts/lib/lsan_suppressions.txt:print_s
 # without frame pointers) leave stacks too short to suppress only those; full unwinding makes them too slow. They run
 # with every check but the leak check.
 rendering='screens_qml|window_on_x11'
-"$root/scripts/isolated.sh" ctest --test-dir "$build" --output-on-failure -j "$(nproc)" -E "$rendering" "$@"
-ASAN_OPTIONS=$ASAN_OPTIONS:detect_leaks=0 \
-    exec "$root/scripts/isolated.sh" ctest --test-dir "$build" --output-on-failure -j "$(nproc)" -R "$rendering" "$@"
+sanitizer_ctest "$build" -E "$rendering" "$@"
+ASAN_OPTIONS=$ASAN_OPTIONS:detect_leaks=0 sanitizer_ctest "$build" -R "$rendering" "$@"

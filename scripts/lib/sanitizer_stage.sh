@@ -1,0 +1,18 @@
+# What the sanitizer stages of the test command share. Source it.
+
+sanitizer_root=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
+
+# sanitizer_configure DIR SANITIZERS: configures DIR to build every target with -fsanitize=SANITIZERS, without the
+# benchmarks.
+sanitizer_configure() {
+    cmake -S "$sanitizer_root" -B "$1" -G Ninja -DCMAKE_BUILD_TYPE="${TAVRIN_BUILD_TYPE:-RelWithDebInfo}" \
+        -DTAVRIN_SANITIZE="$2" -DTAVRIN_BUILD_BENCH=OFF >/dev/null
+}
+
+# sanitizer_ctest DIR [CTEST ARGS...]: runs the tests of DIR inside the private namespace, as many at once as there
+# are cores, printing the output of each failure.
+sanitizer_ctest() {
+    local build=$1
+    shift
+    "$sanitizer_root/scripts/isolated.sh" ctest --test-dir "$build" --output-on-failure -j "$(nproc)" "$@"
+}
