@@ -19,14 +19,14 @@
 // scripts/faults.sh): the app broadcasts beacons, and the floods go to loopback.
 
 #include "app_delegate.h"
-#include "features/discovery_screen/application/beacon_codec.h"
 #include "features/discovery_screen/application/discovery_service_udp.h"
 #include "features/discovery_screen/presentation/controller/discovery_controller.h"
-#include "features/transfer_screen/application/transfer_frames.h"
 #include "features/transfer_screen/presentation/controller/transfer_controller.h"
 #include "main/app_main.h"
 #include "main_window.h"
 #include "router/app_router.h"
+#include "wire/beacon_codec.h"
+#include "wire/transfer_frames.h"
 
 #include "measure/child_process.h"
 #include "measure/process_figures.h"
