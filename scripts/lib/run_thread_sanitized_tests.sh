@@ -10,7 +10,7 @@ root=$(cd "$(dirname "$0")/../.." && pwd)
 build=${TAVRIN_TSAN_BUILD_DIR:-$root/build-tsan}
 source "$root/scripts/lib/sanitizer_stage.sh"
 # By test name, so a test that moves to another folder stays in.
-threaded='^test_(event_loop_mailbox|byte_array_pool|ws_link|ws_interop|receive_worker|transfer_service|transfer_end_to_end|transfer_controller|.*copy.*|sender_killed|hostile_peer)$'
+threaded='^test_(event_loop_mailbox|byte_array_pool|ws_link|ws_interop|many_links|receive_worker|part_file|temporary_directory_faults|transfer_service|transfer_end_to_end|transfer_controller|sender_killed|hostile_peer)$'
 
 sanitizer_configure "$build" thread
 listed() { ctest --test-dir "$build" -N "$@" | sed -n 's/^ *Test *#[0-9]*: *//p' | sort; }
@@ -21,6 +21,8 @@ if [ ${#tests[@]} -eq 0 ]; then
 fi
 cmake --build "$build" --parallel "$(nproc)" --target "${tests[@]}"
 
-export TSAN_OPTIONS=suppressions=$root/scripts/lib/tsan_suppressions.txt:second_deadlock_stack=1
+# QProcess's child may start a thread between fork and exec, which the sanitizer refuses by default; the child only
+# execs, so nothing of it is checked either way.
+export TSAN_OPTIONS=suppressions=$root/scripts/lib/tsan_suppressions.txt:second_deadlock_stack=1:die_after_fork=0
 # ctest keeps the last -R: the selection comes after the extra arguments.
 sanitizer_ctest "$build" "$@" -R "^($(IFS='|'; echo "${tests[*]}"))\$"
