@@ -18,7 +18,9 @@ std::shared_ptr<EventLoopMailbox> EventLoopMailbox::create()
 
 EventLoopMailbox::EventLoopMailbox(QObject *parent)
     : QObject(parent)
-{ }
+{
+    connect(this, &EventLoopMailbox::_drainRequested, this, &EventLoopMailbox::_drain, Qt::QueuedConnection);
+}
 
 void EventLoopMailbox::post(std::function<void()> call)
 {
@@ -33,7 +35,7 @@ void EventLoopMailbox::post(std::function<void()> call)
 
 void EventLoopMailbox::_scheduleDrain()
 {
-    QMetaObject::invokeMethod(this, &EventLoopMailbox::_drain, Qt::QueuedConnection);
+    Q_EMIT _drainRequested(QPrivateSignal());
 }
 
 void EventLoopMailbox::_drain()

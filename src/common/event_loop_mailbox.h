@@ -25,6 +25,11 @@ public:
     // The mailbox's thread: calls not yet run are dropped, and so are later ones.
     void detach() { _detached = true; }
 
+Q_SIGNALS:
+    // Asks the mailbox's thread for a drain. Connected once, on that thread, so that nothing the posting thread made
+    // travels through Qt's event queue, whose lock the thread sanitizer cannot see.
+    void _drainRequested(QPrivateSignal);
+
 private:
     // The mailbox's thread: runs pending calls for a short while, then yields to the event loop if more are left.
     void _drain();

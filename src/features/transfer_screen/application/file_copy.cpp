@@ -2,6 +2,7 @@
 
 #include "common/async.h"
 #include "common/event_loop_mailbox.h"
+#include "common/thread_sanitizer.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -14,6 +15,9 @@
 using namespace Qt::StringLiterals;
 
 namespace {
+
+// Marks the copies handed to the pool (common/thread_sanitizer.h).
+constexpr char copyHandOff = 0;
 
 constexpr qint64 copyBlockSize = 1024 * 1024;
 
@@ -45,7 +49,8 @@ QFuture<QString> copyFileInBackground(const QString &source, const QString &targ
 {
     auto promise = std::make_shared<QPromise<QString>>();
     promise->start();
-    QThreadPool::globalInstance()->start([mailbox = EventLoopMailbox::create(), promise, source, target, existing] {
+    std::function<void()> copy = [mailbox = EventLoopMailbox::create(), promise, source, target, existing] {
+        markTakenOver(&copyHandOff);
         try {
             const QString written = copyFile(source, target, existing);
             mailbox->post([promise, written] {
@@ -58,6 +63,8 @@ QFuture<QString> copyFileInBackground(const QString &source, const QString &targ
                 promise->finish();
             });
         }
-    });
+    };
+    markHandedOff(&copyHandOff);
+    QThreadPool::globalInstance()->start(std::move(copy));
     return promise->future();
 }

@@ -3,6 +3,7 @@
 #include "common/async.h"
 #include "common/event_loop_mailbox.h"
 #include "common/logging.h"
+#include "common/thread_sanitizer.h"
 #include "link/peer_link.h"
 #include "wire/transfer_frames.h"
 
@@ -13,6 +14,9 @@
 using namespace Qt::StringLiterals;
 
 namespace {
+
+// Marks the reads handed to the reader thread (common/thread_sanitizer.h).
+constexpr char readerHandOff = 0;
 
 void fail(QPromise<void> &promise, const QString &reason)
 {
@@ -159,14 +163,18 @@ void FrameSender::_readBlock(Streaming &current)
     const bool last = size == current.toRead;
     current.toRead -= size;
     current.reading += size;
-    _reader.start([this, mailbox = _mailbox, file = current.file, block = _blocks.acquire(size), last]() mutable {
-        const qint64 asked = block.size();
-        auto [bytes, moreAfter] = readFrom(*file, std::move(block), last);
-        // The file travels back with the block, so that it is closed on the UI thread it belongs to.
-        mailbox->post([this, file = std::move(file), asked, bytes = std::move(bytes), moreAfter] {
-            _onBlockRead(file, asked, bytes, moreAfter);
-        });
-    });
+    std::function<void()> read
+        = [this, mailbox = _mailbox, file = current.file, block = _blocks.acquire(size), last]() mutable {
+              markTakenOver(&readerHandOff);
+              const qint64 asked = block.size();
+              auto [bytes, moreAfter] = readFrom(*file, std::move(block), last);
+              // The file travels back with the block, so that it is closed on the UI thread it belongs to.
+              mailbox->post([this, file = std::move(file), asked, bytes = std::move(bytes), moreAfter] {
+                  _onBlockRead(file, asked, bytes, moreAfter);
+              });
+          };
+    markHandedOff(&readerHandOff);
+    _reader.start(std::move(read));
 }
 
 void FrameSender::_onBlockRead(

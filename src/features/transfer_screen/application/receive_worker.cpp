@@ -1,6 +1,7 @@
 #include "features/transfer_screen/application/receive_worker.h"
 
 #include "common/event_loop_mailbox.h"
+#include "common/thread_sanitizer.h"
 
 #include <QThread>
 
@@ -56,6 +57,7 @@ ReceiveWorker::ReceiveWorker(const QString &temporaryDirectory, BodyWriteHook be
         [this, onUiThread] {
             _receiver->abandon();
             onUiThread([this] { _onThreadEnded(); });
+            markHandedOff(this);
         },
         Qt::DirectConnection);
 
@@ -66,6 +68,7 @@ ReceiveWorker::~ReceiveWorker()
 {
     stop();
     _thread->wait();
+    markTakenOver(this);
     _mailbox->detach();
 }
 
