@@ -577,11 +577,11 @@ private:
     // the sender until the receiver reports the file written, so it includes the sender's start-up and link set-up.
     Row _commandLine(const QString &source, const QByteArray &sourceHash)
     {
-        Child receiver(
+        ChildProcess receiver(
             { QStringLiteral(TAVRIN_PROGRAM), u"receive"_s, u"--once"_s, u"--json"_s, u"--dir"_s, _received });
         const QString port = QString::number(_nextEvent(receiver, u"listening"_s).value(u"port"_s).toInteger());
         const qint64 startNs = monotonicNs();
-        Child sender({ QStringLiteral(TAVRIN_PROGRAM), u"send"_s, u"--to"_s, u"127.0.0.1:"_s + port, source });
+        ChildProcess sender({ QStringLiteral(TAVRIN_PROGRAM), u"send"_s, u"--to"_s, u"127.0.0.1:"_s + port, source });
         const QString path = _nextEvent(receiver, u"file"_s).value(u"path"_s).toString();
         const qint64 endNs = monotonicNs();
         const rusage sent = sender.wait();
@@ -600,7 +600,7 @@ private:
     }
 
     // The next JSON event of `kind` that `child` prints; empty once it has ended without one.
-    static QJsonObject _nextEvent(Child &child, const QString &kind)
+    static QJsonObject _nextEvent(ChildProcess &child, const QString &kind)
     {
         while (const std::optional<QString> rest = child.lineStartingWith(u"{"_s)) {
             const QJsonObject event = QJsonDocument::fromJson((u'{' + *rest).toUtf8()).object();

@@ -224,7 +224,8 @@ int runApp(int argc, char **argv, const QString &consoleLog)
 
     QApplication application(argc, argv);
     AppDelegate::configure(application);
-    auto window = std::make_unique<MainWindow>(ServiceRegistry::instance(), appMain);
+    auto window
+        = std::make_unique<MainWindow>(ServiceRegistry::instance(), [](QQuickWidget &view) { appMain(view, {}); });
     AppProbe probe(reports);
     QObject::connect(
         window->view().quickWindow(), &QQuickWindow::afterRendering, &application,
@@ -287,10 +288,9 @@ quint16 appPortFromBeacon()
         const ssize_t got = recv(socket.get(), datagram.data(), datagram.size(), 0);
         if (got <= 0)
             continue;
-        const std::optional<DeviceInfo> beacon
-            = decodeBeacon(QByteArrayView(datagram.data(), got), u"127.0.0.1"_s, Timestamp::now());
-        if (beacon && beacon->tcpPort() > 0)
-            return quint16(beacon->tcpPort());
+        const std::optional<Beacon> beacon = decodeBeacon(QByteArrayView(datagram.data(), got));
+        if (beacon && beacon->port > 0)
+            return quint16(beacon->port);
     }
     qFatal("no beacon of the app within 10 s");
 }
