@@ -89,8 +89,8 @@ class Command:
 class CommandLineEndToEnd(EndToEnd):
     """The steps run, and a failure is shown, as in the application's own end-to-end test."""
 
-    def __init__(self, tavrin, peer_binary, output):
-        super().__init__(peer_binary, output)
+    def __init__(self, tavrin, peer_binary, build_tree, output):
+        super().__init__(peer_binary, build_tree, output)
         self.tavrin = tavrin
         self.commands = []
 
@@ -102,7 +102,7 @@ class CommandLineEndToEnd(EndToEnd):
             os.makedirs(folder)
         check(os.geteuid() == 0, "run me inside ./scripts/isolated.sh (it makes the test hosts as root)")
         run_vhost_function("vhost_segment_up")
-        visible = [ROOT, os.path.dirname(self.tavrin), os.path.dirname(self.binary), self.output]
+        visible = [ROOT, self.build_tree, self.output]
         for name, address in (ALPHA, BETA):
             host = self.hosts[name] = Host(name, address, self.work, visible)
             host.inbox = os.path.join(host.dir, "inbox")
@@ -295,10 +295,12 @@ def main():
     parser = argparse.ArgumentParser(description=__doc__)
     parser.add_argument("--tavrin", required=True, help="the tavrin program")
     parser.add_argument("--peer", required=True, help="the tavrin_e2e_peer program")
+    parser.add_argument("--build-tree", required=True,
+                        help="the build tree: the programs load the app library and QML modules from it")
     parser.add_argument("--output", required=True, help="folder for logs and the hosts' files")
     arguments = parser.parse_args()
     return CommandLineEndToEnd(os.path.realpath(arguments.tavrin), os.path.realpath(arguments.peer),
-                               os.path.realpath(arguments.output)).run()
+                               os.path.realpath(arguments.build_tree), os.path.realpath(arguments.output)).run()
 
 
 if __name__ == "__main__":
