@@ -2,8 +2,10 @@
 // a real X server (scripts/screenshots.sh starts Xvfb in a private network namespace): offscreen rendering draws no
 // button backgrounds.
 #include "features/discovery_screen/presentation/ui/discovery_screen_state.h"
+#include "features/transfer_screen/application/waiting_files.h"
 #include "main/app_fonts.h"
 #include "support/discovery_test_kit.h"
+#include "support/quick_items.h"
 #include "support/transfer_screen_rig.h"
 
 #include <QBuffer>
@@ -67,6 +69,20 @@ bool converse(TransferScreenRig &rig, TransferScreenState &page)
     return true;
 }
 
+// A line far longer than a page: the chat shows its first page with "Show more".
+QString longLine()
+{
+    QString line;
+    for (int sentence = 1; line.size() < 12000; ++sentence)
+        line += QStringLiteral("Item %1 of the packing list, with the notes we agreed on for the trip. ").arg(sentence);
+    return line;
+}
+
+QQuickItem *findItem(QQuickView &view, const QString &name)
+{
+    return findItem(view.contentItem(), name);
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
@@ -79,9 +95,11 @@ int main(int argc, char *argv[])
 
     DiscoveryTestKit::ControllerRig<> discovery;
     discovery.network.address = QStringLiteral("192.168.1.5");
-    TransferScreenRig rig([&discovery](AppRouter &router) {
+    // Files given to the program wait on the discovery screen; nothing is sent here.
+    WaitingFiles waiting([](const QStringList &) { return QtFuture::makeReadyFuture(); });
+    TransferScreenRig rig([&discovery, &waiting](AppRouter &router) {
         return std::make_unique<DiscoveryScreenState>(
-            discovery.controller, router, discovery.network, discovery.device);
+            discovery.controller, router, discovery.network, discovery.device, systemClock(), &waiting);
     });
 
     QQuickView view;
@@ -102,6 +120,8 @@ int main(int argc, char *argv[])
         peerRecord(QStringLiteral("192.168.1.20"), QStringLiteral("design-studio")),
         peerRecord(QStringLiteral("192.168.1.34"), QStringLiteral("Anna's phone"), 41877, QStringLiteral("Телефон")) });
     bool saved = grab(view, out.filePath(QStringLiteral("discovery.png")));
+    waiting.add({ QStringLiteral("/home/anna/Pictures/beach.jpg"), QStringLiteral("/home/anna/contract-final.pdf") });
+    saved = grab(view, out.filePath(QStringLiteral("discovery-files-waiting.png"))) && saved;
 
     if (!converse(rig, rig.open(QStringLiteral("design-studio"))))
         return 1;
@@ -109,6 +129,21 @@ int main(int argc, char *argv[])
 
     view.rootObject()->findChild<QQuickItem *>(QStringLiteral("pages"))->setProperty("currentIndex", 1);
     saved = grab(view, out.filePath(QStringLiteral("transfer-files.png"))) && saved;
+
+    view.rootObject()->findChild<QQuickItem *>(QStringLiteral("pages"))->setProperty("currentIndex", 0);
+    rig.controller().setInputText(QString());
+    if (!rig.receiveText(longLine()))
+        return 1;
+    const qsizetype longRow = rig.controller().messages().size() - 1;
+    const QString showMore = QStringLiteral("showMoreButton_%1").arg(longRow);
+    QMetaObject::invokeMethod(findItem(view, QStringLiteral("chatList")), "positionViewAtEnd");
+    if (!QTest::qWaitFor([&] { return findItem(view, showMore); }))
+        return 1;
+    saved = grab(view, out.filePath(QStringLiteral("transfer-long-line.png"))) && saved;
+    QMetaObject::invokeMethod(findItem(view, showMore), "clicked");
+    if (!QTest::qWaitFor([&] { return findItem(view, QStringLiteral("page_0")); }))
+        return 1;
+    saved = grab(view, out.filePath(QStringLiteral("transfer-line-pages.png"))) && saved;
     rig.router.clear();
     return saved ? 0 : 1;
 }

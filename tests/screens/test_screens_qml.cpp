@@ -2,6 +2,7 @@
 #include "features/transfer_screen/presentation/controller/text_pages.h"
 #include "features/transfer_screen/presentation/ui/transfer_screen_state.h"
 #include "support/discovery_test_kit.h"
+#include "support/quick_items.h"
 #include "support/recording_page.h"
 #include "support/transfer_screen_rig.h"
 
@@ -16,17 +17,6 @@ namespace {
 
 const QString qmlRoot = QStringLiteral("qrc:/qt/qml/Tavrin/");
 const QString transferScreen = QStringLiteral("features/transfer_screen/presentation/ui/TransferScreen.qml");
-
-QQuickItem *findItem(QQuickItem *root, const QString &objectName)
-{
-    if (root->objectName() == objectName)
-        return root;
-    for (QQuickItem *child : root->childItems()) {
-        if (QQuickItem *found = findItem(child, objectName))
-            return found;
-    }
-    return nullptr;
-}
 
 // Shows one screen's QML, bound to `state`, in a window of phone size.
 class ScreenView {
