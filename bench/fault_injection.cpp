@@ -19,6 +19,7 @@
 // scripts/faults.sh): the app broadcasts beacons, and the floods go to loopback.
 
 #include "app_delegate.h"
+#include "common/owned_descriptor.h"
 #include "features/discovery_screen/application/discovery_service_udp.h"
 #include "features/discovery_screen/presentation/controller/discovery_controller.h"
 #include "features/transfer_screen/presentation/controller/transfer_controller.h"
@@ -238,25 +239,6 @@ int runApp(int argc, char **argv, const QString &consoleLog)
 // ---------------------------------------------------------------------------------------------------------------
 // The hostile peer.
 
-// A socket descriptor closed with its owner.
-class Descriptor {
-public:
-    explicit Descriptor(int fd)
-        : _fd(fd)
-    { }
-    Descriptor(const Descriptor &) = delete;
-    Descriptor &operator=(const Descriptor &) = delete;
-    ~Descriptor()
-    {
-        if (_fd >= 0)
-            close(_fd);
-    }
-    int get() const { return _fd; }
-
-private:
-    int _fd;
-};
-
 sockaddr_in loopback(quint16 port, quint32 address = INADDR_LOOPBACK)
 {
     sockaddr_in socketAddress {};
@@ -275,7 +257,7 @@ void setTimeout(int fd, int option, int milliseconds)
 // The app's WebSocket port, from its own beacon, heard as any peer hears it: on UDP port 12345, shared with the app.
 quint16 appPortFromBeacon()
 {
-    const Descriptor socket(::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0));
+    const OwnedDescriptor socket(::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0));
     const int on = 1;
     setsockopt(socket.get(), SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
     setsockopt(socket.get(), SOL_SOCKET, SO_REUSEPORT, &on, sizeof on);
@@ -370,7 +352,7 @@ private:
         return true;
     }
 
-    Descriptor _socket;
+    OwnedDescriptor _socket;
     std::minstd_rand _random { std::random_device()() };
     bool _upgraded = false;
 };
@@ -392,9 +374,9 @@ std::unique_ptr<RawLink> upgradedLink(quint16 port)
 // Beacons of 1,000 rooms from 8 loopback addresses at a steady pace; one in ten carries a name that fills 64 KiB.
 PeerRun floodBeacons()
 {
-    std::vector<std::unique_ptr<Descriptor>> sources;
+    std::vector<std::unique_ptr<OwnedDescriptor>> sources;
     for (quint32 source = 0; source < beaconSources; ++source) {
-        sources.push_back(std::make_unique<Descriptor>(::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0)));
+        sources.push_back(std::make_unique<OwnedDescriptor>(::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0)));
         const sockaddr_in from = loopback(0, (127U << 24) + (1U << 8) + source + 1);
         if (bind(sources.back()->get(), reinterpret_cast<const sockaddr *>(&from), sizeof from) != 0)
             qFatal("cannot bind a beacon source");

@@ -112,14 +112,9 @@ class CommandLineEndToEnd(EndToEnd):
     def tear_down(self):
         for command in self.commands:
             command.stop()
-        for peer in self.peers.values():
-            peer.quit()
+        super().tear_down()
         for host in self.hosts.values():
-            host.stop()
-        subprocess.run(["ip", "link", "del", "tavrin-br"], stderr=subprocess.DEVNULL)
-        for host in self.hosts.values():
-            for folder in (host.tmp, host.outbox, host.inbox):
-                shutil.rmtree(folder, ignore_errors=True)
+            shutil.rmtree(host.inbox, ignore_errors=True)
 
     def run_tavrin(self, host_name, *arguments, stdin=None):
         command = Command(self.hosts[host_name], self.tavrin, list(arguments), stdin)

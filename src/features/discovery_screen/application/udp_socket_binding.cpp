@@ -1,6 +1,7 @@
 #include "features/discovery_screen/application/udp_socket_binding.h"
 
 #include "common/async.h"
+#include "common/owned_descriptor.h"
 
 #include <QtEndian>
 
@@ -12,27 +13,6 @@
 #include <unistd.h>
 
 namespace {
-
-// Closes the descriptor unless ownership passed to a QUdpSocket.
-class OwnedDescriptor {
-public:
-    explicit OwnedDescriptor(int fd)
-        : _fd(fd)
-    { }
-    OwnedDescriptor(const OwnedDescriptor &) = delete;
-    OwnedDescriptor &operator=(const OwnedDescriptor &) = delete;
-    ~OwnedDescriptor()
-    {
-        if (_fd >= 0)
-            ::close(_fd);
-    }
-
-    int get() const { return _fd; }
-    int release() { return std::exchange(_fd, -1); }
-
-private:
-    int _fd;
-};
 
 [[noreturn]] void failWithSystemError(const char *step, quint16 port)
 {
