@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs what is missing, checks the C++ formatting, builds Tavrin, lints the QML (any qmllint warning fails) and runs
 # every test inside a private network namespace (see isolated.sh), then the whole suite again built with
-# AddressSanitizer and UndefinedBehaviorSanitizer, then every fuzzer for 60 s.
+# AddressSanitizer and UndefinedBehaviorSanitizer, then the tests that cross threads built with ThreadSanitizer, then
+# every fuzzer for 60 s.
 # Any failing stage fails the command. Extra arguments go to every ctest run (for instance -R beacon).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -14,4 +15,5 @@ cmake --build "$build" --target all_qmllint
 if [ "${CI:-}" = true ]; then export TAVRIN_REQUIRE_AVAHI=1; fi
 "$root/scripts/isolated.sh" ctest --test-dir "$build" --output-on-failure -j "$(nproc)" "$@"
 "$root/scripts/lib/run_sanitized_tests.sh" "$@"
+"$root/scripts/lib/run_thread_sanitized_tests.sh" "$@"
 "$root/scripts/lib/run_fuzzers.sh" 60

@@ -22,7 +22,9 @@ fi
 cmake --build "$build" --parallel "$(nproc)" --target "${tests[@]}"
 
 # QProcess's child may start a thread between fork and exec, which the sanitizer refuses by default; the child only
-# execs, so nothing of it is checked either way.
-export TSAN_OPTIONS=suppressions=$root/scripts/lib/tsan_suppressions.txt:second_deadlock_stack=1:die_after_fork=0
+# execs, so nothing of it is checked either way. Qt and glib hand memory and descriptors between threads under locks
+# the sanitizer cannot see, so the system calls and allocations made from those uninstrumented libraries are not
+# checked; our own code's accesses still are.
+export TSAN_OPTIONS=suppressions=$root/scripts/lib/tsan_suppressions.txt:second_deadlock_stack=1:die_after_fork=0:ignore_noninstrumented_modules=1
 # ctest keeps the last -R: the selection comes after the extra arguments.
 sanitizer_ctest "$build" "$@" -R "^($(IFS='|'; echo "${tests[*]}"))\$"
