@@ -39,6 +39,25 @@ private Q_SLOTS:
             std::optional(QStringList { _directory->filePath(u"a.txt"_s), _directory->filePath(u"b.png"_s) }));
     }
 
+    void thePickerOpensInTheHomeFolderThenWhereTheLastPickCameFrom()
+    {
+        QtFilePicker picker;
+        const auto first = picker.pickFilesToOpen();
+        QFileDialog *dialog = nullptr;
+        QTRY_VERIFY((dialog = openDialog()));
+        QCOMPARE(dialog->directory().absolutePath(), QDir::homePath());
+        dialog->setDirectory(_directory->path());
+        dialog->findChild<QLineEdit *>()->setText(u"a.txt"_s);
+        acceptDialog(dialog);
+        QVERIFY(waitForFuture(first));
+
+        const auto second = picker.pickFilesToOpen();
+        QTRY_VERIFY((dialog = openDialog()));
+        QCOMPARE(dialog->directory().absolutePath(), QDir(_directory->path()).absolutePath());
+        dialog->reject();
+        QVERIFY(waitForFuture(second));
+    }
+
     void dismissingThePickerGivesNothing()
     {
         QtFilePicker picker;

@@ -1,6 +1,7 @@
 #include "platform/qt/qt_file_dialogs.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QFileDialog>
 #include <QPromise>
 
@@ -44,7 +45,12 @@ QFuture<std::optional<QStringList>> QtFilePicker::pickFilesToOpen()
     auto *dialog = new QFileDialog(QApplication::activeWindow());
     dialog->setAcceptMode(QFileDialog::AcceptOpen);
     dialog->setFileMode(QFileDialog::ExistingFiles);
-    return showDialog<QStringList>(dialog, [](const QFileDialog &chosen) { return chosen.selectedFiles(); });
+    dialog->setDirectory(_lastFolder->isEmpty() ? QDir::homePath() : *_lastFolder);
+    // The picker may be gone before the user answers; the folder is shared with the pending dialog.
+    return showDialog<QStringList>(dialog, [lastFolder = _lastFolder](const QFileDialog &chosen) {
+        *lastFolder = chosen.directory().absolutePath();
+        return chosen.selectedFiles();
+    });
 }
 
 QFuture<std::optional<QString>> QtFileSelector::pickSaveLocation(
