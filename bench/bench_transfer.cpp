@@ -2,19 +2,21 @@
 // by side in the same run, so machine noise cancels in the ratios:
 //   - through our link in both directions (the side that opened the link sending, and the side that accepted it),
 //     from the first byte sent to the receiver's file report;
-//   - a plain TCP copy written here (1 MiB reads and sends, 64 KiB receives and writes), the machine's limit on this
-//     path;
+//   - a plain TCP copy written here (1 MiB reads and sends, 64 KiB receives and writes), the reference of every ratio;
+//   - the same file moved by the kernel alone (sendfile and splice), the machine's limit on this path;
 //   - an HTTP download of the same file (python3 -m http.server and curl -o);
 //   - the tavrin program's `send` to its `receive --once`, whole processes (their CPU and peak RSS include start-up).
 // Then the receiving controller's burst of 100,000 text frames, and start-up to the first frame (bench_startup).
-// For each: MB/s, ratio to the TCP copy, CPU seconds, peak RSS and peak minus idle RSS of each side, the largest
-// lateness of a 10 ms timer on each side's UI thread, and whether the received file's SHA-1 matches.
+// For each: MB/s, ratio to the TCP copy, CPU seconds per GiB (also as a multiple of the copy's), peak RSS and peak
+// minus idle RSS of each side, the largest lateness of a 10 ms timer on each side's UI thread, and whether the received
+// file's SHA-1 matches.
 //
 // Usage: bench_transfer [SIZE_MIB...] [--rounds N] [--work DIR]
-// Default sizes 1024 4096 MiB, 5 rounds so that each method goes first once (the table shows the round of median
+// Default sizes 1024 4096 MiB, 6 rounds so that each method goes first once (the table shows the round of median
 // throughput, with the worst memory and lateness of all rounds), DIR the system temp dir.
-// The roles below the first argument ("link-server", "link-client", "tcp-receive", "tcp-send") are the two ends, run
-// by the table process itself. Run it only inside ./scripts/isolated.sh (see scripts/bench.sh).
+// The roles below the first argument ("link-server", "link-client", "tcp-receive", "tcp-send", "limit-receive",
+// "limit-send") are the two ends, run by the table process itself. Run it only inside ./scripts/isolated.sh (see
+// scripts/bench.sh).
 
 #include "common/async.h"
 #include "features/transfer_screen/application/transfer_service.h"
@@ -45,6 +47,7 @@
 #include <cstdio>
 #include <fcntl.h>
 #include <netinet/in.h>
+#include <sys/sendfile.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -65,6 +68,15 @@ constexpr qint64 receiveSliceSize = 64 * 1024;
 constexpr int roleTimeLimitSeconds = 900;
 // Start-up is the median of this many launches.
 constexpr int startupRuns = 5;
+// Above this load average (one minute, before a size or the burst) other work decides the figures: no verdict.
+constexpr double verdictLoadLimit = 1.5;
+// The link's goals against the ordinary TCP copy: both directions at least this fast, a sender spending at most this
+// multiple of the copy's sender CPU.
+constexpr double speedGoal = 0.9;
+constexpr double senderCpuGoal = 1.5;
+// The burst's goals: every text in the receiver's transcript in less than this, its UI thread never later than this.
+constexpr double burstGoalSeconds = 1;
+constexpr double burstLatenessGoalMs = 20;
 
 // Measures one end from the start of its transfer: CPU, idle and peak RSS, and the UI thread's timer lateness.
 class EndProbe {
@@ -279,9 +291,78 @@ int runLinkClient(const QStringList &arguments)
 }
 
 // ---------------------------------------------------------------------------------------------------------------
-// The plain TCP copy: blocking sockets, 1 MiB file reads and sends, 64 KiB receives each written at once.
+// Plain TCP transfers on blocking sockets, in two kinds:
+//   - the ordinary copy: 1 MiB file reads and sends, 64 KiB receives each written at once, as a program that copies
+//     through its own buffer does (the reference of the table, ratio 1.00);
+//   - the limit: sendfile from the page cache and splice from the socket through a pipe into the file, so no byte
+//     crosses user space: the machine's limit on this path. Chosen over 1 MiB blocks on both sides, which still copy
+//     every byte into and out of user space.
 
-int runTcpReceive(const QStringList &arguments)
+enum class CopyKind { Ordinary, Limit };
+
+// Moves what arrives on `connection` into `out` until the peer ends; false on a failure.
+bool receiveInto(int connection, int out, CopyKind kind)
+{
+    if (kind == CopyKind::Ordinary) {
+        // A buffer small enough to stay in the cache: with 1 MiB the receiver spent two to five times the CPU and was
+        // slower.
+        std::vector<char> buffer(receiveSliceSize);
+        for (ssize_t got; (got = recv(connection, buffer.data(), buffer.size(), 0)) > 0;) {
+            if (write(out, buffer.data(), size_t(got)) != got)
+                return false;
+        }
+        return true;
+    }
+    std::array<int, 2> pipeEnds {};
+    if (pipe2(pipeEnds.data(), O_CLOEXEC) != 0)
+        return false;
+    fcntl(pipeEnds[1], F_SETPIPE_SZ, int(blockSize));
+    bool ok = true;
+    for (ssize_t got; ok && (got = splice(connection, nullptr, pipeEnds[1], nullptr, blockSize, SPLICE_F_MOVE)) != 0;) {
+        ok = got > 0;
+        while (ok && got > 0) {
+            const ssize_t moved = splice(pipeEnds[0], nullptr, out, nullptr, size_t(got), SPLICE_F_MOVE);
+            ok = moved > 0;
+            got -= moved;
+        }
+    }
+    close(pipeEnds[0]);
+    close(pipeEnds[1]);
+    return ok;
+}
+
+// Sends all of `in` on `connection`; false on a failure.
+bool sendFrom(int in, int connection, CopyKind kind)
+{
+    if (kind == CopyKind::Limit) {
+        for (ssize_t sent; (sent = sendfile(connection, in, nullptr, blockSize)) != 0;) {
+            if (sent < 0)
+                return false;
+        }
+        return true;
+    }
+    std::vector<char> buffer(blockSize);
+    for (ssize_t got; (got = read(in, buffer.data(), buffer.size())) != 0;) {
+        if (got < 0)
+            return false;
+        for (ssize_t sent = 0; sent < got;) {
+            const ssize_t n = send(connection, buffer.data() + sent, size_t(got - sent), 0);
+            if (n <= 0)
+                return false;
+            sent += n;
+        }
+    }
+    return true;
+}
+
+// Figures of an end of a plain TCP transfer, from its first byte.
+Report plainEndReport(double cpuAtStart, qint64 idleKiB)
+{
+    return { { u"cpu"_s, QString::number(ownCpuSeconds() - cpuAtStart, 'f', 2) },
+        { u"idleKiB"_s, QString::number(idleKiB) }, { u"peakKiB"_s, QString::number(statusKiB(u"self"_s, "VmHWM")) } };
+}
+
+int runTcpReceive(const QStringList &arguments, CopyKind kind)
 {
     const int listener = socket(AF_INET, SOCK_STREAM, 0);
     sockaddr_in address {};
@@ -300,47 +381,36 @@ int runTcpReceive(const QStringList &arguments)
     const int out = open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
     if (connection < 0 || out < 0)
         qFatal("tcp-receive cannot accept or write");
-    // Writes what each read returned, as an ordinary copy does, from a buffer small enough to stay in the cache:
-    // with a 1 MiB buffer the receiver spent two to five times the CPU and was slower.
-    std::vector<char> buffer(receiveSliceSize);
-    for (ssize_t got; (got = recv(connection, buffer.data(), buffer.size(), 0)) > 0;) {
-        if (write(out, buffer.data(), size_t(got)) != got)
-            qFatal("tcp-receive cannot write");
-    }
+    if (!receiveInto(connection, out, kind))
+        qFatal("tcp-receive cannot receive or write");
     close(out);
-    printReport({ { u"endNs"_s, QString::number(monotonicNs()) }, { u"path"_s, path },
-        { u"cpu"_s, QString::number(ownCpuSeconds() - cpuAtStart, 'f', 2) }, { u"idleKiB"_s, QString::number(idleKiB) },
-        { u"peakKiB"_s, QString::number(statusKiB(u"self"_s, "VmHWM")) } });
+    Report report = plainEndReport(cpuAtStart, idleKiB);
+    report.insert(u"endNs"_s, QString::number(monotonicNs()));
+    report.insert(u"path"_s, path);
+    printReport(report);
     return 0;
 }
 
-int runTcpSend(const QStringList &arguments)
+int runTcpSend(const QStringList &arguments, CopyKind kind)
 {
     const int connection = socket(AF_INET, SOCK_STREAM, 0);
     sockaddr_in address {};
     address.sin_family = AF_INET;
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     address.sin_port = htons(static_cast<quint16>(arguments.value(0).toUInt()));
-    QFile in(arguments.value(1));
-    if (::connect(connection, reinterpret_cast<sockaddr *>(&address), sizeof address) != 0
-        || !in.open(QIODevice::ReadOnly))
+    const int in = open(QFile::encodeName(arguments.value(1)).constData(), O_RDONLY | O_CLOEXEC);
+    if (::connect(connection, reinterpret_cast<sockaddr *>(&address), sizeof address) != 0 || in < 0)
         qFatal("tcp-send cannot connect or read");
     const double cpuAtStart = ownCpuSeconds();
     const qint64 idleKiB = statusKiB(u"self"_s, "VmRSS");
-    std::vector<char> buffer(blockSize);
     const qint64 startNs = monotonicNs();
-    for (qint64 got; (got = in.read(buffer.data(), qint64(buffer.size()))) > 0;) {
-        for (qint64 sent = 0; sent < got;) {
-            const ssize_t n = send(connection, buffer.data() + sent, size_t(got - sent), 0);
-            if (n <= 0)
-                qFatal("tcp-send cannot send");
-            sent += n;
-        }
-    }
+    if (!sendFrom(in, connection, kind))
+        qFatal("tcp-send cannot read or send");
+    close(in);
     close(connection);
-    printReport({ { u"startNs"_s, QString::number(startNs) },
-        { u"cpu"_s, QString::number(ownCpuSeconds() - cpuAtStart, 'f', 2) }, { u"idleKiB"_s, QString::number(idleKiB) },
-        { u"peakKiB"_s, QString::number(statusKiB(u"self"_s, "VmHWM")) } });
+    Report report = plainEndReport(cpuAtStart, idleKiB);
+    report.insert(u"startNs"_s, QString::number(startNs));
+    printReport(report);
     return 0;
 }
 
@@ -412,8 +482,12 @@ public:
         const QString source = _sourceFile(mib);
         const QByteArray sourceHash = sha1Of(source);
         const QString label = mib % 1024 == 0 ? u"%1 GiB"_s.arg(mib / 1024) : u"%1 MiB"_s.arg(mib);
-        const std::array<std::function<Row()>, 5> methods {
-            [&] { return _tcpCopy(source, sourceHash); },
+        const double load = loadAverage();
+        std::printf("\n%s: starting, %s\n", qPrintable(label), qPrintable(loadAverageText()));
+        std::fflush(stdout);
+        const std::array<std::function<Row()>, 6> methods {
+            [&] { return _tcpCopy(source, sourceHash, CopyKind::Ordinary); },
+            [&] { return _tcpCopy(source, sourceHash, CopyKind::Limit); },
             [&] { return _linkTransfer(source, sourceHash, LinkSender::Client); },
             [&] { return _linkTransfer(source, sourceHash, LinkSender::Server); },
             [&] { return _httpDownload(source, sourceHash); },
@@ -434,11 +508,14 @@ public:
         for (std::vector<Row> &method : byMethod)
             rows.push_back(combineRounds(std::move(method)));
         _print(u"%1, median of %2 rounds"_s.arg(label).arg(rounds), QFileInfo(source).size(), rows);
+        _printVerdict(load, rows);
     }
 
     // The opening side sends the burst of texts; the accepting side's controller takes them.
     void runBurst()
     {
+        const double load = loadAverage();
+        std::printf("\nBurst: starting, %s\n", qPrintable(loadAverageText()));
         ChildProcess server({ _self, u"link-server"_s, u"controller"_s, QString() });
         const QString port = server.lineStartingWith(u"port "_s).value_or(QString());
         ChildProcess client({ _self, u"link-client"_s, port, u"texts"_s, QString() });
@@ -446,11 +523,20 @@ public:
         const Report sent = client.report().value_or(Report());
         const double seconds = double(got.value(u"endNs"_s).toLongLong() - sent.value(u"startNs"_s).toLongLong()) / 1e9;
         std::printf("\n%d text frames to the receiving controller, %s\n", burstTexts, qPrintable(loadAverageText()));
-        std::printf("  until the last line is in its transcript: %.2f s (goal < 2 s)\n", got.isEmpty() ? -1 : seconds);
-        std::printf("  largest UI timer lateness: receiver %s ms (goal <= 50 ms), sender %s ms\n",
-            qPrintable(got.value(u"lateMs"_s, u"-"_s)), qPrintable(sent.value(u"lateMs"_s, u"-"_s)));
+        std::printf("  until the last line is in its transcript: %.2f s (goal < %.0f s)\n",
+            got.isEmpty() ? -1 : seconds, burstGoalSeconds);
+        std::printf("  largest UI timer lateness: receiver %s ms (goal < %.0f ms), sender %s ms\n",
+            qPrintable(got.value(u"lateMs"_s, u"-"_s)), burstLatenessGoalMs,
+            qPrintable(sent.value(u"lateMs"_s, u"-"_s)));
         std::printf("  CPU seconds: receiver %s, sender %s\n", qPrintable(got.value(u"cpu"_s, u"-"_s)),
             qPrintable(sent.value(u"cpu"_s, u"-"_s)));
+        if (load > verdictLoadLimit)
+            std::printf("  load too high for a verdict\n");
+        else
+            std::printf("  verdict: %s\n",
+                !got.isEmpty() && seconds < burstGoalSeconds && got.value(u"lateMs"_s).toDouble() < burstLatenessGoalMs
+                    ? "goals met"
+                    : "goals missed");
         std::fflush(stdout);
     }
 
@@ -521,14 +607,15 @@ private:
         return row;
     }
 
-    Row _tcpCopy(const QString &source, const QByteArray &sourceHash)
+    Row _tcpCopy(const QString &source, const QByteArray &sourceHash, CopyKind kind)
     {
-        ChildProcess receiver({ _self, u"tcp-receive"_s, _received });
+        const bool limit = kind == CopyKind::Limit;
+        ChildProcess receiver({ _self, limit ? u"limit-receive"_s : u"tcp-receive"_s, _received });
         const QString port = receiver.lineStartingWith(u"port "_s).value_or(QString());
-        ChildProcess sender({ _self, u"tcp-send"_s, port, source });
+        ChildProcess sender({ _self, limit ? u"limit-send"_s : u"tcp-send"_s, port, source });
         const Report sent = sender.report().value_or(Report());
         const Report got = receiver.report().value_or(Report());
-        return _finishRow(u"plain TCP copy"_s, sent, got, sourceHash);
+        return _finishRow(limit ? u"limit: sendfile + splice"_s : u"plain TCP copy"_s, sent, got, sourceHash);
     }
 
     Row _linkTransfer(const QString &source, const QByteArray &sourceHash, LinkSender who)
@@ -612,29 +699,59 @@ private:
 
     static QString mib(qint64 kib) { return kib < 0 ? u"-"_s : QString::number(double(kib) / 1024, 'f', 0); }
 
-    static QString sideText(const Side &side)
+    // CPU seconds per GiB, then as a multiple of the ordinary copy's same side.
+    static QString sideText(const Side &side, const Side &copy, double gib)
     {
-        return u"%1 %2 %3 %4"_s.arg(QString::number(side.cpu, 'f', 2), 6)
+        return u"%1 %2 %3 %4 %5"_s.arg(QString::number(side.cpu / gib, 'f', 2), 6)
+            .arg(copy.cpu > 0 ? QString::number(side.cpu / copy.cpu, 'f', 2) : u"-"_s, 5)
             .arg(mib(side.peakKiB), 5)
             .arg(mib(side.growthKiB), 5)
             .arg(side.lateMs < 0 ? u"-"_s : QString::number(side.lateMs, 'f', 1), 7);
     }
 
+    // Rows are in the order of `runSize`'s methods.
+    enum RowIndex { CopyRow, LimitRow, OpeningSendsRow, AcceptingSendsRow };
+
     void _print(const QString &label, qint64 bytes, const std::vector<Row> &rows)
     {
-        const double baseline = rows.front().seconds > 0 ? double(bytes) / rows.front().seconds : 0;
+        const Row &copy = rows[CopyRow];
+        const double gib = double(bytes) / double(1024 * blockSize);
+        const double baseline = copy.seconds > 0 ? double(bytes) / copy.seconds : 0;
         std::printf("\n%s (%lld bytes), loopback, %s\n", qPrintable(label), bytes, qPrintable(loadAverageText()));
-        std::printf("%-28s %8s %5s %4s | %-31s | %-31s\n", "", "", "", "", "sender", "receiver");
-        std::printf("%-28s %8s %5s %4s | %6s %5s %5s %7s | %6s %5s %5s %7s\n", "method", "MB/s", "ratio", "sha1",
-            "cpu s", "peak", "+idle", "late ms", "cpu s", "peak", "+idle", "late ms");
+        std::printf("%-28s %8s %5s %4s | %-37s | %-37s\n", "", "", "", "", "sender", "receiver");
+        std::printf("%-28s %8s %5s %4s | %6s %5s %5s %5s %7s | %6s %5s %5s %5s %7s\n", "method", "MB/s", "ratio",
+            "sha1", "cpu/G", "xcopy", "peak", "+idle", "late ms", "cpu/G", "xcopy", "peak", "+idle", "late ms");
         for (const Row &row : rows) {
             const double rate = row.seconds > 0 ? double(bytes) / row.seconds : 0;
             std::printf("%-28s %8.0f %5.2f %4s | %s | %s\n", qPrintable(row.name), rate / 1e6,
-                baseline > 0 ? rate / baseline : 0, row.hashMatches ? "ok" : "BAD", qPrintable(sideText(row.sender)),
-                qPrintable(sideText(row.receiver)));
+                baseline > 0 ? rate / baseline : 0, row.hashMatches ? "ok" : "BAD",
+                qPrintable(sideText(row.sender, copy.sender, gib)),
+                qPrintable(sideText(row.receiver, copy.receiver, gib)));
         }
-        std::printf("peak = peak RSS in MiB; +idle = peak minus RSS when the transfer began; late ms = largest lateness"
-                    " of a 10 ms timer on the UI thread\n");
+        std::printf(
+            "cpu/G = CPU seconds per GiB; xcopy = that as a multiple of the plain TCP copy's; peak = peak RSS in"
+            " MiB; +idle = peak minus RSS when the transfer began; late ms = largest lateness of a 10 ms timer"
+            " on the UI thread\n");
+        std::fflush(stdout);
+    }
+
+    // The link's goals for a size, against the ordinary copy of the same run; `load` was taken before the size.
+    static void _printVerdict(double load, const std::vector<Row> &rows)
+    {
+        if (load > verdictLoadLimit) {
+            std::printf("load too high for a verdict (%.2f before this size, limit %.1f)\n", load, verdictLoadLimit);
+            return;
+        }
+        const Row &copy = rows[CopyRow];
+        for (const int index : { OpeningSendsRow, AcceptingSendsRow }) {
+            const Row &row = rows[std::size_t(index)];
+            const double speed = row.seconds > 0 ? copy.seconds / row.seconds : 0;
+            const double cpu = copy.sender.cpu > 0 ? row.sender.cpu / copy.sender.cpu : 0;
+            const bool met = row.hashMatches && speed >= speedGoal && cpu > 0 && cpu <= senderCpuGoal;
+            std::printf(
+                "verdict, %s: %.2f of the copy (goal >= %.1f), sender CPU %.2fx the copy's (goal <= %.1fx): %s\n",
+                qPrintable(row.name), speed, speedGoal, cpu, senderCpuGoal, met ? "met" : "missed");
+        }
         std::fflush(stdout);
     }
 
@@ -647,7 +764,7 @@ int runTable(const QStringList &arguments)
 {
     QString work = QDir::tempPath() + u"/tavrin-bench"_s;
     QList<qint64> sizes;
-    int rounds = 5;
+    int rounds = 6;
     for (qsizetype i = 0; i < arguments.size(); ++i) {
         if (arguments[i] == "--work"_L1)
             work = arguments.value(++i);
@@ -674,16 +791,17 @@ int main(int argc, char **argv)
     QCoreApplication app(argc, argv);
     QStringList arguments = QCoreApplication::arguments().mid(1);
     const QString role = arguments.value(0);
-    if (role.startsWith("link-"_L1) || role.startsWith("tcp-"_L1)) {
+    if (role.startsWith("link-"_L1) || role.startsWith("tcp-"_L1) || role.startsWith("limit-"_L1)) {
         arguments.removeFirst();
         alarm(roleTimeLimitSeconds);
         if (role == "link-server"_L1)
             return runLinkServer(arguments);
         if (role == "link-client"_L1)
             return runLinkClient(arguments);
-        if (role == "tcp-receive"_L1)
-            return runTcpReceive(arguments);
-        return runTcpSend(arguments);
+        const CopyKind kind = role.startsWith("limit-"_L1) ? CopyKind::Limit : CopyKind::Ordinary;
+        if (role.endsWith("-receive"_L1))
+            return runTcpReceive(arguments, kind);
+        return runTcpSend(arguments, kind);
     }
     return runTable(arguments);
 }

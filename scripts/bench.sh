@@ -2,7 +2,7 @@
 # Builds the benchmarks and runs the transfer benchmark inside a private loopback-only namespace (see isolated.sh): file
 # transfers beside a plain TCP copy, an HTTP download and the tavrin program's send and receive, a burst of 100,000
 # texts to the receiving controller, and start-up to the first frame.
-# Arguments go to bench_transfer: file sizes in MiB (default 1024 4096), --rounds N (default 5, so each method goes
+# Arguments go to bench_transfer: file sizes in MiB (default 1024 4096), --rounds N (default 6, so each method goes
 # first once) and --work DIR for its files (default $TMPDIR/tavrin-bench; it needs room for the random files and one
 # received copy).
 # Example, a quick run: ./scripts/bench.sh 256

@@ -73,11 +73,16 @@ double processCpuSeconds(pid_t pid)
     return double(fields.value(11).toLongLong() + fields.value(12).toLongLong()) / double(sysconf(_SC_CLK_TCK));
 }
 
-QString loadAverageText()
+double loadAverage()
 {
     QFile load(u"/proc/loadavg"_s);
-    return load.open(QIODevice::ReadOnly)
-        ? u"load average %1 on %2 CPUs"_s.arg(QString::fromLatin1(load.readAll()).section(u' ', 0, 0))
-              .arg(sysconf(_SC_NPROCESSORS_ONLN))
-        : QString();
+    bool ok = false;
+    const double average = load.open(QIODevice::ReadOnly) ? load.readAll().split(' ').value(0).toDouble(&ok) : 0;
+    return ok ? average : -1;
+}
+
+QString loadAverageText()
+{
+    return u"load average %1 on %2 CPUs"_s.arg(QString::number(loadAverage(), 'f', 2))
+        .arg(sysconf(_SC_NPROCESSORS_ONLN));
 }

@@ -30,5 +30,7 @@ private:
 double ownCpuSeconds();
 // CPU seconds of another process so far, from /proc/<pid>/stat.
 double processCpuSeconds(pid_t pid);
+// The one-minute load average, or -1.
+double loadAverage();
 // "load average 1.29 on 2 CPUs", for the heading of a table.
 QString loadAverageText();
