@@ -10,7 +10,8 @@
 //
 // Link I/O thread ("tavrin-link-io", one per process, LinkIoThread): all network I/O of every WebSocket, the
 // listener (UpgradeListener), opening handshakes (WsClient's attempts) and open links (LinkSession).
-//   UI -> I/O: boost::asio::post onto its io_context (LinkSession::_post, UpgradeListener::start and stop).
+//   UI -> I/O: boost::asio::post onto its io_context (LinkSession::_post, UpgradeListener::start and stop). Messages
+//   to send wait in the LinkSession's inbox, under a lock, and one post takes all those that came before it.
 //   I/O -> UI: the EventLoopMailbox of the WsServer, of each attempt and of each WebSocketLink.
 //   The thread runs until the last LinkIoThread handle is gone; a last handle let go on the thread itself hands the
 //   join to the UI thread through a mailbox.

@@ -4,7 +4,10 @@
 #include "common/logging.h"
 
 #include <boost/asio/post.hpp>
+#include <boost/beast/core/stream_traits.hpp>
 #include <boost/beast/http/field.hpp>
+
+#include <iterator>
 
 namespace beast = boost::beast;
 namespace http = boost::beast::http;
@@ -24,9 +27,8 @@ constexpr std::size_t maxMessageBytes = 64 * 1024 * 1024;
 constexpr std::chrono::seconds closeDeadline(5);
 // Text messages are dropped with one log line for all those of a second, so a flood of them costs no line each.
 constexpr std::chrono::seconds droppedTextsReportPeriod(1);
-// Masking (the client's side) works through a buffer of this size: a 1 MiB block goes out in four writes, each masked
-// piece still in the cache when it is sent (measured a little faster than one buffer for the whole block).
-constexpr std::size_t writeBufferBytes = 256 * 1024;
+// A write gathers queued messages up to this many payload bytes (one 1 MiB block alone, or thousands of texts).
+constexpr qint64 gatherBytes = 256 * 1024;
 
 // The status a close frame carries: a refusal says whether the peer may try again later.
 websocket::close_code closeCodeFor(LinkSession::CloseReason reason)
@@ -58,18 +60,21 @@ QString ipv4Text(const boost::asio::ip::tcp::socket &socket)
 
 } // namespace
 
-LinkSession::LinkSession(Socket socket, ConnectionLimit::Slot slot)
+LinkSession::LinkSession(Socket socket, beast::role_type role, ConnectionLimit::Slot slot)
     : _socket(std::move(socket))
+    , _role(role)
     , _slot(std::move(slot))
-    , _peerAddress(ipv4Text(_socket.next_layer()))
+    , _peerAddress(ipv4Text(beast::get_lowest_layer(_socket)))
     , _readBuffer(maxMessageBytes)
     , _closeDeadline(_socket.get_executor())
     , _droppedTextsReport(_socket.get_executor())
 {
     // The stream owns the callback, so it cannot outlive this session.
     _socket.control_callback([this](websocket::frame_type kind, beast::string_view) {
-        if (kind == websocket::frame_type::close)
-            _startCloseDeadline();
+        if (kind != websocket::frame_type::close)
+            return;
+        _peerClosing = true;
+        _startCloseDeadline();
     });
 }
 
@@ -77,10 +82,6 @@ LinkSession::~LinkSession() = default;
 
 void LinkSession::configure(Socket &socket)
 {
-    socket.binary(true);
-    // One frame per message: the peer reads whole messages anyway, and fewer frames cost less.
-    socket.auto_fragment(false);
-    socket.write_buffer_bytes(writeBufferBytes);
     socket.read_message_max(maxMessageBytes);
     // No headers beyond the handshake's own. Beast's timeouts and pings stay off, as by default: a vanished peer is
     // noticed when the connection fails, and closing has a deadline of its own.
@@ -95,18 +96,25 @@ void LinkSession::start(std::shared_ptr<EventLoopMailbox> mailbox, LinkSessionEv
     _post([mailbox = std::move(mailbox), events](LinkSession &self) {
         self._mailbox = mailbox;
         self._events = events;
+        self._socket.next_layer().whenFree([weak = self.weak_from_this()] {
+            if (const auto session = weak.lock())
+                session->_writeNext();
+        });
         self._readMore();
     });
 }
 
 void LinkSession::send(QByteArray message)
 {
-    _post([message = std::move(message)](LinkSession &self) {
-        if (self._closeWanted || self._finished)
-            return;
-        self._writeQueue.push_back(message);
-        self._writeNext();
-    });
+    bool firstWaiting = false;
+    {
+        const std::lock_guard lock(_inboxLock);
+        firstWaiting = _inbox.empty();
+        _inbox.push_back(std::move(message));
+    }
+    // Posted before anything the caller posts later, so messages sent before a close still go out ahead of it.
+    if (firstWaiting)
+        _post([](LinkSession &self) { self._takeInbox(); });
 }
 
 void LinkSession::release(qint64 bytes)
@@ -152,6 +160,19 @@ void LinkSession::abandon()
 void LinkSession::_post(std::function<void(LinkSession &)> work)
 {
     boost::asio::post(_socket.get_executor(), [self = shared_from_this(), work = std::move(work)] { work(*self); });
+}
+
+void LinkSession::_takeInbox()
+{
+    std::vector<QByteArray> taken;
+    {
+        const std::lock_guard lock(_inboxLock);
+        taken.swap(_inbox);
+    }
+    if (_closeWanted || _finished)
+        return;
+    std::move(taken.begin(), taken.end(), std::back_inserter(_writeQueue));
+    _writeNext();
 }
 
 void LinkSession::_readMore()
@@ -213,21 +234,29 @@ void LinkSession::_startCloseDeadline()
 
 void LinkSession::_writeNext()
 {
-    if (_writing || _writeQueue.empty())
+    GatedSocket &gate = _socket.next_layer();
+    if (!_writing.isEmpty() || _writeQueue.empty() || _peerClosing || _finished || !gate.isFree())
         return;
-    _writing = true;
-    // Kept out of the queue while Beast reads it, so clearing the queue cannot free it.
-    _sending = std::move(_writeQueue.front());
-    _writeQueue.pop_front();
-    _socket.async_write(boost::asio::buffer(_sending.constData(), std::size_t(_sending.size())),
+    while (!_writeQueue.empty() && _writing.payloadBytes() < gatherBytes) {
+        _writing.append(_writeQueue.front(), _nextMask());
+        _writeQueue.pop_front();
+    }
+    gate.writeFrames(_writing.buffers(),
         [self = shared_from_this()](beast::error_code error, std::size_t) { self->_onWritten(error); });
+}
+
+std::optional<OutgoingFrames::MaskKey> LinkSession::_nextMask()
+{
+    if (_role == beast::role_type::server)
+        return std::nullopt;
+    const quint32 key = _maskKeys.generate();
+    return OutgoingFrames::MaskKey { uchar(key), uchar(key >> 8), uchar(key >> 16), uchar(key >> 24) };
 }
 
 void LinkSession::_onWritten(beast::error_code error)
 {
-    _writing = false;
-    const qint64 written = _sending.size();
-    _sending.clear();
+    const qint64 written = _writing.payloadBytes();
+    _writing.clear();
     if (error) {
         _writeQueue.clear();
         return;
@@ -239,7 +268,7 @@ void LinkSession::_onWritten(beast::error_code error)
 
 void LinkSession::_closeIfDrained()
 {
-    if (!_closeWanted || _closeSent || _writing || !_writeQueue.empty() || _finished)
+    if (!_closeWanted || _closeSent || !_writing.isEmpty() || !_writeQueue.empty() || _finished)
         return;
     _closeSent = true;
     _socket.async_close(closeCodeFor(_closeReason), [self = shared_from_this()](beast::error_code error) {
@@ -272,7 +301,7 @@ void LinkSession::_finish(PeerLink::Completion how)
     _writeQueue.clear();
     _closeDeadline.cancel();
     boost::system::error_code ignored;
-    _socket.next_layer().close(ignored);
+    beast::get_lowest_layer(_socket).close(ignored);
     _slot.release();
     _report([how](LinkSessionEvents &events) { events.onFinished(how); });
 }

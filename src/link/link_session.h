@@ -1,7 +1,9 @@
 #pragma once
 
 #include "link/connection_limit.h"
+#include "link/gated_socket.h"
 #include "link/message_buffer.h"
+#include "link/outgoing_frames.h"
 #include "link/peer_link.h"
 
 #include <boost/asio/ip/tcp.hpp>
@@ -9,9 +11,13 @@
 #include <boost/beast/websocket/stream.hpp>
 
 #include <QByteArray>
+#include <QRandomGenerator>
 
 #include <deque>
 #include <memory>
+#include <mutex>
+#include <optional>
+#include <vector>
 
 class EventLoopMailbox;
 
@@ -29,16 +35,18 @@ protected:
 
 // The I/O-thread half of one open WebSocket link, on Boost.Beast. Every public function may be called from the UI
 // thread; the work is posted to the I/O thread, where all of the session's state lives. Sends go out in order, each
-// message as one frame. Reading stops while the owner holds too many bytes it has not released yet, or while it asked
-// for a pause: the link's read credit (see common/threads.h). Text messages are no part of any stream: they are
-// dropped here, counted in one log line a second at most. Once either side starts to close, the connection is
-// dropped after a deadline whatever the peer does.
+// message as one frame; messages queued together are written together (OutgoingFrames), through the socket's gate
+// that keeps them apart from the control frames Beast sends by itself. Reading stops while the owner holds too many
+// bytes it has not released yet, or while it asked for a pause: the link's read credit (see common/threads.h). Text
+// messages are no part of any stream: they are dropped here, counted in one log line a second at most. Once either side
+// starts to close, the connection is dropped after a deadline whatever the peer does.
 class LinkSession : public std::enable_shared_from_this<LinkSession> {
 public:
-    using Socket = boost::beast::websocket::stream<boost::asio::ip::tcp::socket>;
+    using Socket = boost::beast::websocket::stream<GatedSocket>;
 
-    // `socket` has finished its opening handshake; `slot` counts it against its server's limit until it is closed.
-    explicit LinkSession(Socket socket, ConnectionLimit::Slot slot = {});
+    // `socket` has finished its opening handshake as `role` (the client masks what it sends); `slot` counts it against
+    // its server's limit until it is closed.
+    LinkSession(Socket socket, boost::beast::role_type role, ConnectionLimit::Slot slot = {});
     ~LinkSession();
 
     // Options every link uses, set before the handshake so they apply to it too.
@@ -60,11 +68,13 @@ public:
 
 private:
     void _post(std::function<void(LinkSession &)> work);
+    void _takeInbox();
     void _readMore();
     void _onRead(boost::beast::error_code error, std::size_t bytes);
     void _dropText();
     void _startCloseDeadline();
     void _writeNext();
+    std::optional<OutgoingFrames::MaskKey> _nextMask();
     void _onWritten(boost::beast::error_code error);
     void _closeIfDrained();
     // After a completed closing handshake.
@@ -73,13 +83,20 @@ private:
     void _report(std::function<void(LinkSessionEvents &)> call);
 
     Socket _socket;
+    boost::beast::role_type _role;
     ConnectionLimit::Slot _slot;
     QString _peerAddress;
     std::shared_ptr<EventLoopMailbox> _mailbox;
     LinkSessionEvents *_events = nullptr;
     MessageBuffer _readBuffer;
+    // Messages sent from the owner's thread, taken by the I/O thread all at once: a burst of small messages costs one
+    // post per batch rather than one each. The only state both threads touch.
+    std::mutex _inboxLock;
+    std::vector<QByteArray> _inbox;
     std::deque<QByteArray> _writeQueue;
-    QByteArray _sending;
+    // The write under way; kept out of the queue, so clearing the queue cannot free what the socket still reads.
+    OutgoingFrames _writing;
+    QRandomGenerator _maskKeys = QRandomGenerator::securelySeeded();
     qint64 _unreleased = 0;
     boost::asio::steady_timer _closeDeadline;
     bool _closeDeadlineSet = false;
@@ -87,7 +104,8 @@ private:
     qint64 _droppedTexts = 0;
     boost::asio::steady_timer _droppedTextsReport;
     bool _reading = false;
-    bool _writing = false;
+    // The peer's close frame has come: Beast answers it, and nothing may follow that answer.
+    bool _peerClosing = false;
     bool _paused = false;
     bool _closeWanted = false;
     CloseReason _closeReason = CloseReason::Normal;

@@ -52,7 +52,7 @@ public:
         _timer.cancel();
         boost::system::error_code ignored;
         if (_upgrading)
-            _upgrading->next_layer().close(ignored);
+            boost::beast::get_lowest_layer(*_upgrading).close(ignored);
         else
             _socket.close(ignored);
     }
@@ -77,7 +77,8 @@ private:
             if (failed)
                 return;
             self->_upgraded = true;
-            self->_onUpgraded(std::make_shared<LinkSession>(std::move(*self->_upgrading), std::move(self->_slot)));
+            self->_onUpgraded(std::make_shared<LinkSession>(
+                std::move(*self->_upgrading), boost::beast::role_type::server, std::move(self->_slot)));
         });
     }
 

@@ -40,7 +40,7 @@ public:
             [self = shared_from_this()](boost::system::error_code error, const tcp::resolver::results_type &found) {
                 if (error)
                     return self->_fail(error);
-                asio::async_connect(self->_socket.next_layer(), found,
+                asio::async_connect(boost::beast::get_lowest_layer(self->_socket), found,
                     [self](boost::system::error_code failed, const tcp::endpoint &) { self->_onConnected(failed); });
             });
     }
@@ -55,7 +55,7 @@ private:
             _host + ':' + _port, "/", [self = shared_from_this()](boost::system::error_code failed) {
                 if (failed)
                     return self->_fail(failed);
-                auto session = std::make_shared<LinkSession>(std::move(self->_socket));
+                auto session = std::make_shared<LinkSession>(std::move(self->_socket), boost::beast::role_type::client);
                 self->_mailbox->post([self, session] {
                     self->_promise.addResult(adoptLink(new WebSocketLink(self->_io, session)));
                     self->_promise.finish();

@@ -39,15 +39,17 @@ private Q_SLOTS:
         const PeerLinkPtr link = connecting.result();
         QSignalSpy received(link.get(), &PeerLink::binaryMessageReceived);
         QSignalSpy done(link.get(), &PeerLink::completed);
-        const QByteArray large(300 * 1024, '\x5a');
-        link->sendBinaryMessage(QByteArray("\x00\x01\x02", 3));
-        link->sendBinaryMessage(large);
+        // Sent together, so they leave in one write: every length encoding, each frame masked with its own key.
+        QList<QByteArray> sent { QByteArray("\x00\x01\x02", 3), QByteArray() };
+        for (const qsizetype size : { 125, 126, 65535, 65536, 300 * 1024 })
+            sent << QByteArray(size, char(size % 251));
+        for (const QByteArray &message : sent)
+            link->sendBinaryMessage(message);
 
-        QTRY_COMPARE(received.size(), 3);
-
+        QTRY_COMPARE(received.size(), 1 + sent.size());
         QCOMPARE(received.at(0).at(0).toByteArray(), QByteArray("\x00hello from python\xff", 19));
-        QCOMPARE(received.at(1).at(0).toByteArray(), QByteArray("echo:\x00\x01\x02", 8));
-        QCOMPARE(received.at(2).at(0).toByteArray(), QByteArray("echo:") + large);
+        for (qsizetype i = 0; i < sent.size(); ++i)
+            QCOMPARE(received.at(1 + i).at(0).toByteArray(), QByteArray("echo:") + sent.at(i));
 
         link->close();
         QTRY_COMPARE(done.size(), 1);

@@ -272,6 +272,46 @@ private Q_SLOTS:
         QCOMPARE(serverDone.at(0).at(0).value<PeerLink::Completion>(), PeerLink::Completion::Normal);
     }
 
+    void messagesQueuedTogetherKeepTheirBoundariesAndOrder_data()
+    {
+        QTest::addColumn<bool>("clientSends");
+        // The client masks every frame; the server sends large payloads from their own memory.
+        QTest::newRow("client sends") << true;
+        QTest::newRow("server sends") << false;
+    }
+
+    // Messages queued in one go are written together: each must still arrive whole and alone, in order, whatever its
+    // length encoding (7, 16 or 64 bits), whether it is copied beside its header or sent from its own memory, and
+    // across the writes a long queue is cut into.
+    void messagesQueuedTogetherKeepTheirBoundariesAndOrder()
+    {
+        QFETCH(bool, clientSends);
+        WsServer server(_io);
+        const auto [client, serverLink] = openLink(_io, server);
+        QVERIFY(client && serverLink);
+        const PeerLinkPtr &from = clientSends ? client : serverLink;
+        const PeerLinkPtr &to = clientSends ? serverLink : client;
+        QSignalSpy received(to.get(), &PeerLink::binaryMessageReceived);
+
+        QList<QByteArray> sent;
+        for (const qsizetype size : { 0, 1, 125, 126, 127, 4095, 4096, 4097, 65535, 65536, 65537, 300 * 1024, 2 }) {
+            QByteArray message(size, '\0');
+            for (qsizetype i = 0; i < size; ++i)
+                message[i] = static_cast<char>(i * 13 + size);
+            sent << message;
+            // A run of texts between the large ones, as a burst of chat lines leaves in the queue.
+            for (int i = 0; i < 50; ++i)
+                sent << QByteArray::number(size) + ':' + QByteArray::number(i);
+        }
+        for (const QByteArray &message : sent)
+            from->sendBinaryMessage(message);
+
+        QTRY_COMPARE(received.size(), sent.size());
+        for (qsizetype i = 0; i < sent.size(); ++i)
+            QCOMPARE(received.at(i).at(0).toByteArray(), sent.at(i));
+        QTRY_COMPARE(from->bytesToWrite(), 0);
+    }
+
     // The link reads only while a few MiB it delivered are not yet taken back; small messages are given back in
     // batches, and a stream of them much larger than that limit must still flow through, in order.
     void manySmallMessagesBeyondTheReadLimitAllArriveInOrder()

@@ -1,0 +1,92 @@
+#include "link/outgoing_frames.h"
+
+#include <cstring>
+
+namespace {
+
+// Payloads up to this size are copied next to their header: copying them costs less than a buffer of their own in
+// the write, and a burst of them becomes one contiguous run.
+constexpr qsizetype largestCopiedPayload = 4096;
+
+constexpr unsigned char finalBinaryFrame = 0x82;
+constexpr unsigned char maskedBit = 0x80;
+// Payload lengths up to 125 fit the second byte; 126 announces a 16-bit length, 127 a 64-bit one (network order).
+constexpr qsizetype largestShortLength = 125;
+constexpr unsigned char sixteenBitLength = 126;
+constexpr unsigned char sixtyFourBitLength = 127;
+
+void appendHeader(QByteArray &to, qsizetype length, const std::optional<OutgoingFrames::MaskKey> &mask)
+{
+    const unsigned char masked = mask ? maskedBit : 0;
+    to.append(char(finalBinaryFrame));
+    if (length <= largestShortLength) {
+        to.append(char(masked | length));
+    } else {
+        const bool sixteenBits = length <= 0xffff;
+        to.append(char(masked | (sixteenBits ? sixteenBitLength : sixtyFourBitLength)));
+        for (int shift = sixteenBits ? 8 : 56; shift >= 0; shift -= 8)
+            to.append(char((quint64(length) >> shift) & 0xff));
+    }
+    if (mask)
+        to.append(reinterpret_cast<const char *>(mask->data()), qsizetype(mask->size()));
+}
+
+} // namespace
+
+void applyMask(char *to, const char *from, std::size_t count, const OutgoingFrames::MaskKey &key)
+{
+    // Eight bytes at a time, which the compiler widens further; the key repeats every four bytes, so twice over.
+    std::uint64_t wide = 0;
+    for (std::size_t i = 0; i < sizeof wide; ++i)
+        reinterpret_cast<unsigned char *>(&wide)[i] = key[i % key.size()];
+    std::size_t done = 0;
+    for (; done + sizeof wide <= count; done += sizeof wide) {
+        std::uint64_t word;
+        std::memcpy(&word, from + done, sizeof word);
+        word ^= wide;
+        std::memcpy(to + done, &word, sizeof word);
+    }
+    for (; done < count; ++done)
+        to[done] = char(from[done] ^ key[done % key.size()]);
+}
+
+void OutgoingFrames::append(const QByteArray &message, std::optional<MaskKey> mask)
+{
+    appendHeader(_bytes, message.size(), mask);
+    if (mask) {
+        const qsizetype at = _bytes.size();
+        _bytes.resize(at + message.size());
+        applyMask(_bytes.data() + at, message.constData(), std::size_t(message.size()), *mask);
+    } else if (message.size() <= largestCopiedPayload) {
+        _bytes.append(message);
+    } else {
+        _borrowed.push_back({ _bytes.size(), message });
+    }
+    _payloadBytes += message.size();
+    ++_frames;
+}
+
+std::vector<boost::asio::const_buffer> OutgoingFrames::buffers() const
+{
+    std::vector<boost::asio::const_buffer> pieces;
+    qsizetype from = 0;
+    const auto copied = [&](qsizetype upTo) {
+        if (upTo > from)
+            pieces.emplace_back(_bytes.constData() + from, std::size_t(upTo - from));
+        from = upTo;
+    };
+    for (const Borrowed &borrowed : _borrowed) {
+        copied(borrowed.copiedUpTo);
+        pieces.emplace_back(borrowed.payload.constData(), std::size_t(borrowed.payload.size()));
+    }
+    copied(_bytes.size());
+    return pieces;
+}
+
+void OutgoingFrames::clear()
+{
+    _bytes.resize(0);
+    _borrowed.clear();
+    _payloadBytes = 0;
+    _frames = 0;
+}
