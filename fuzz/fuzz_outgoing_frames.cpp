@@ -69,7 +69,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     if (size < 5)
         return 0;
     const bool masked = data[0] & 1;
-    OutgoingFrames::MaskKey key {};
+    MaskKey key {};
     std::memcpy(key.data(), data + 1, key.size());
     QList<QByteArray> messages;
     OutgoingFrames frames;
@@ -78,7 +78,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         QByteArray message(qsizetype(sizeFor(data[at], data[at + 1], data[at + 2])), Qt::Uninitialized);
         for (qsizetype i = 0; i < message.size(); ++i)
             message[i] = char(data[at + 1] + i * (data[at + 2] | 1));
-        frames.append(message, masked ? std::optional(key) : std::nullopt);
+        // A masked payload is either masked here while it is copied or, as a sender's blocks are, beforehand.
+        if (masked && data[at + 2] & 1) {
+            QByteArray premasked = message;
+            char *bytes = premasked.data();
+            applyMask(bytes, bytes, std::size_t(premasked.size()), key);
+            frames.appendMasked(premasked, key);
+        } else {
+            frames.append(message, masked ? std::optional(key) : std::nullopt);
+        }
         // Every frame its own key, as a client sends them.
         key[messages.size() % key.size()] ^= data[at];
         messages << message;

@@ -104,7 +104,7 @@ void LinkSession::start(std::shared_ptr<EventLoopMailbox> mailbox, LinkSessionEv
     });
 }
 
-void LinkSession::send(QByteArray message)
+void LinkSession::send(PreparedMessage message)
 {
     bool firstWaiting = false;
     {
@@ -164,7 +164,7 @@ void LinkSession::_post(std::function<void(LinkSession &)> work)
 
 void LinkSession::_takeInbox()
 {
-    std::vector<QByteArray> taken;
+    std::vector<PreparedMessage> taken;
     {
         const std::lock_guard lock(_inboxLock);
         taken.swap(_inbox);
@@ -238,19 +238,15 @@ void LinkSession::_writeNext()
     if (!_writing.isEmpty() || _writeQueue.empty() || _peerClosing || _finished || !gate.isFree())
         return;
     while (!_writeQueue.empty() && _writing.payloadBytes() < gatherBytes) {
-        _writing.append(_writeQueue.front(), _nextMask());
+        const PreparedMessage &next = _writeQueue.front();
+        if (next.mask)
+            _writing.appendMasked(next.bytes, *next.mask);
+        else
+            _writing.append(next.bytes, masks() ? std::optional(freshMaskKey()) : std::nullopt);
         _writeQueue.pop_front();
     }
     gate.writeFrames(_writing.buffers(),
         [self = shared_from_this()](beast::error_code error, std::size_t) { self->_onWritten(error); });
-}
-
-std::optional<OutgoingFrames::MaskKey> LinkSession::_nextMask()
-{
-    if (_role == beast::role_type::server)
-        return std::nullopt;
-    const quint32 key = _maskKeys.generate();
-    return OutgoingFrames::MaskKey { uchar(key), uchar(key >> 8), uchar(key >> 16), uchar(key >> 24) };
 }
 
 void LinkSession::_onWritten(beast::error_code error)

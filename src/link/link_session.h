@@ -5,13 +5,13 @@
 #include "link/message_buffer.h"
 #include "link/outgoing_frames.h"
 #include "link/peer_link.h"
+#include "link/prepared_message.h"
 
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/steady_timer.hpp>
 #include <boost/beast/websocket/stream.hpp>
 
 #include <QByteArray>
-#include <QRandomGenerator>
 
 #include <deque>
 #include <memory>
@@ -56,7 +56,9 @@ public:
 
     // Starts reading; events go to `events` through `mailbox` (calls after the owner detached it are dropped).
     void start(std::shared_ptr<EventLoopMailbox> mailbox, LinkSessionEvents *events);
-    void send(QByteArray message);
+    void send(PreparedMessage message);
+    // Whether what this side sends is masked (the client's side); any thread.
+    bool masks() const { return _role == boost::beast::role_type::client; }
     // The owner has taken `bytes` of delivered messages off the session's account.
     void release(qint64 bytes);
     void setReadPaused(bool paused);
@@ -74,7 +76,6 @@ private:
     void _dropText();
     void _startCloseDeadline();
     void _writeNext();
-    std::optional<OutgoingFrames::MaskKey> _nextMask();
     void _onWritten(boost::beast::error_code error);
     void _closeIfDrained();
     // After a completed closing handshake.
@@ -83,7 +84,7 @@ private:
     void _report(std::function<void(LinkSessionEvents &)> call);
 
     Socket _socket;
-    boost::beast::role_type _role;
+    const boost::beast::role_type _role;
     ConnectionLimit::Slot _slot;
     QString _peerAddress;
     std::shared_ptr<EventLoopMailbox> _mailbox;
@@ -92,11 +93,10 @@ private:
     // Messages sent from the owner's thread, taken by the I/O thread all at once: a burst of small messages costs one
     // post per batch rather than one each. The only state both threads touch.
     std::mutex _inboxLock;
-    std::vector<QByteArray> _inbox;
-    std::deque<QByteArray> _writeQueue;
+    std::vector<PreparedMessage> _inbox;
+    std::deque<PreparedMessage> _writeQueue;
     // The write under way; kept out of the queue, so clearing the queue cannot free what the socket still reads.
     OutgoingFrames _writing;
-    QRandomGenerator _maskKeys = QRandomGenerator::securelySeeded();
     qint64 _unreleased = 0;
     boost::asio::steady_timer _closeDeadline;
     bool _closeDeadlineSet = false;

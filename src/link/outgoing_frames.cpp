@@ -15,7 +15,7 @@ constexpr qsizetype largestShortLength = 125;
 constexpr unsigned char sixteenBitLength = 126;
 constexpr unsigned char sixtyFourBitLength = 127;
 
-void appendHeader(QByteArray &to, qsizetype length, const std::optional<OutgoingFrames::MaskKey> &mask)
+void appendHeader(QByteArray &to, qsizetype length, const std::optional<MaskKey> &mask)
 {
     const unsigned char masked = mask ? maskedBit : 0;
     to.append(char(finalBinaryFrame));
@@ -33,7 +33,7 @@ void appendHeader(QByteArray &to, qsizetype length, const std::optional<Outgoing
 
 } // namespace
 
-void applyMask(char *to, const char *from, std::size_t count, const OutgoingFrames::MaskKey &key)
+void applyMask(char *to, const char *from, std::size_t count, const MaskKey &key)
 {
     // Eight bytes at a time, which the compiler widens further; the key repeats every four bytes, so twice over.
     std::uint64_t wide = 0;
@@ -57,12 +57,26 @@ void OutgoingFrames::append(const QByteArray &message, std::optional<MaskKey> ma
         const qsizetype at = _bytes.size();
         _bytes.resize(at + message.size());
         applyMask(_bytes.data() + at, message.constData(), std::size_t(message.size()), *mask);
-    } else if (message.size() <= largestCopiedPayload) {
-        _bytes.append(message);
+        _payloadBytes += message.size();
+        ++_frames;
     } else {
-        _borrowed.push_back({ _bytes.size(), message });
+        _appendPayload(message);
     }
-    _payloadBytes += message.size();
+}
+
+void OutgoingFrames::appendMasked(const QByteArray &masked, const MaskKey &mask)
+{
+    appendHeader(_bytes, masked.size(), mask);
+    _appendPayload(masked);
+}
+
+void OutgoingFrames::_appendPayload(const QByteArray &payload)
+{
+    if (payload.size() <= largestCopiedPayload)
+        _bytes.append(payload);
+    else
+        _borrowed.push_back({ _bytes.size(), payload });
+    _payloadBytes += payload.size();
     ++_frames;
 }
 

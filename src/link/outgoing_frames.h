@@ -1,24 +1,25 @@
 #pragma once
 
+#include "link/prepared_message.h"
+
 #include <boost/asio/buffer.hpp>
 
 #include <QByteArray>
 
-#include <array>
-#include <cstdint>
 #include <optional>
 #include <vector>
 
 // Binary WebSocket messages laid out for one write to the socket, each as one final frame, in order. Headers and small
 // payloads are copied side by side into one buffer, so a burst of texts goes out in one system call instead of one
-// each; a larger payload that needs no masking is sent from its own memory. A client must mask what it sends (the
-// WebSocket standard, to protect proxies): its payloads are masked while they are copied. No I/O.
+// each; a larger payload is sent from its own memory. A client must mask what it sends (the WebSocket standard, to
+// protect proxies): a payload masked beforehand (PreparedMessage) is sent as it is, any other is masked while it is
+// copied. No I/O.
 class OutgoingFrames {
 public:
-    using MaskKey = std::array<unsigned char, 4>;
-
-    // Adds `message` as one frame, masked with `mask` when given (a fresh key for every frame).
+    // Adds `message` as one frame, masked with `mask` while it is copied when given (a fresh key for every frame).
     void append(const QByteArray &message, std::optional<MaskKey> mask);
+    // Adds a frame whose payload was already masked with `mask`.
+    void appendMasked(const QByteArray &masked, const MaskKey &mask);
     bool isEmpty() const { return _frames == 0; }
     qint64 payloadBytes() const { return _payloadBytes; }
     // Every frame's bytes, in order; valid until the next change.
@@ -27,6 +28,8 @@ public:
     void clear();
 
 private:
+    void _appendPayload(const QByteArray &payload);
+
     // Copied bytes [0, copiedUpTo) of `_bytes` go out before `payload`.
     struct Borrowed {
         qsizetype copiedUpTo;
@@ -41,4 +44,4 @@ private:
 
 // XORs `count` bytes from `from` into `to` with `key`, as if the key were repeated from the first byte; `to` may be
 // `from`.
-void applyMask(char *to, const char *from, std::size_t count, const OutgoingFrames::MaskKey &key);
+void applyMask(char *to, const char *from, std::size_t count, const MaskKey &key);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "link/prepared_message.h"
+
 #include <QByteArray>
 #include <QObject>
 #include <QString>
@@ -24,6 +26,10 @@ public:
 
     // Queues one binary message; it goes out in order after the ones queued before it.
     virtual void sendBinaryMessage(const QByteArray &message) = 0;
+    // How a sender prepares large messages for `sendPreparedMessage`, on any thread.
+    virtual MessagePreparation preparation() const { return {}; }
+    // Queues a message made by `preparation().prepare`, like `sendBinaryMessage`.
+    virtual void sendPreparedMessage(const PreparedMessage &message) { sendBinaryMessage(message.bytes); }
     // Bytes queued but not yet taken by the network; a sender waits for `bytesWritten` while this is large.
     virtual qint64 bytesToWrite() const = 0;
     // While paused the link reads nothing more from the network (messages already read are still delivered): the

@@ -29,9 +29,19 @@ WebSocketLink::~WebSocketLink()
 
 void WebSocketLink::sendBinaryMessage(const QByteArray &message)
 {
+    sendPreparedMessage({ message, std::nullopt });
+}
+
+MessagePreparation WebSocketLink::preparation() const
+{
+    return { _session->masks() };
+}
+
+void WebSocketLink::sendPreparedMessage(const PreparedMessage &message)
+{
     if (isCompleted())
         return;
-    _bytesToWrite += message.size();
+    _bytesToWrite += message.bytes.size();
     _session->send(message);
 }
 

@@ -23,6 +23,8 @@ public:
     ~WebSocketLink() override;
 
     void sendBinaryMessage(const QByteArray &message) override;
+    MessagePreparation preparation() const override;
+    void sendPreparedMessage(const PreparedMessage &message) override;
     qint64 bytesToWrite() const override;
     void setReceivePaused(bool paused) override;
     void close() override;

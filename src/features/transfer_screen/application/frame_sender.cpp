@@ -156,29 +156,31 @@ bool FrameSender::_streamBody()
     return false;
 }
 
-// The reader runs one read at a time, in the order asked, and hands each block back through the mailbox.
+// The reader runs one read at a time, in the order asked, prepares each block for the link and hands it back through
+// the mailbox.
 void FrameSender::_readBlock(Streaming &current)
 {
     const qint64 size = std::min(blockSize, current.toRead);
     const bool last = size == current.toRead;
     current.toRead -= size;
     current.reading += size;
-    std::function<void()> read
-        = [this, mailbox = _mailbox, file = current.file, block = _blocks.acquire(size), last]() mutable {
-              markTakenOver(&readerHandOff);
-              const qint64 asked = block.size();
-              auto [bytes, moreAfter] = readFrom(*file, std::move(block), last);
-              // The file travels back with the block, so that it is closed on the UI thread it belongs to.
-              mailbox->post([this, file = std::move(file), asked, bytes = std::move(bytes), moreAfter] {
-                  _onBlockRead(file, asked, bytes, moreAfter);
-              });
-          };
+    std::function<void()> read = [this, mailbox = _mailbox, file = current.file, block = _blocks.acquire(size), last,
+                                     preparation = _link.preparation()]() mutable {
+        markTakenOver(&readerHandOff);
+        const qint64 asked = block.size();
+        auto [bytes, moreAfter] = readFrom(*file, std::move(block), last);
+        PreparedMessage prepared = preparation.prepare(std::move(bytes));
+        // The file travels back with the block, so that it is closed on the UI thread it belongs to.
+        mailbox->post([this, file = std::move(file), asked, prepared = std::move(prepared), moreAfter] {
+            _onBlockRead(file, asked, prepared, moreAfter);
+        });
+    };
     markHandedOff(&readerHandOff);
     _reader.start(std::move(read));
 }
 
 void FrameSender::_onBlockRead(
-    const std::shared_ptr<QFile> &file, qint64 asked, const QByteArray &block, bool moreAfter)
+    const std::shared_ptr<QFile> &file, qint64 asked, const PreparedMessage &block, bool moreAfter)
 {
     // The send was stopped while the block was read.
     if (!_streaming || _streaming->file != file)
@@ -186,7 +188,7 @@ void FrameSender::_onBlockRead(
     Streaming &current = *_streaming;
     current.reading -= asked;
     // A regular file gives less than asked only at its end.
-    if (block.size() < asked) {
+    if (block.bytes.size() < asked) {
         stop(u"%1 became shorter while it was sent"_s.arg(file->fileName()));
         return;
     }
@@ -194,9 +196,9 @@ void FrameSender::_onBlockRead(
         stop(u"%1 became longer while it was sent"_s.arg(file->fileName()));
         return;
     }
-    current.toSend -= block.size();
-    _blocks.keep(block);
-    _link.sendBinaryMessage(block);
+    current.toSend -= block.bytes.size();
+    _blocks.keep(block.bytes);
+    _link.sendPreparedMessage(block);
     _pump();
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "common/byte_array_pool.h"
+#include "link/prepared_message.h"
 #include "wire/transfer_frames.h"
 
 #include <QByteArray>
@@ -23,9 +24,10 @@ class QFile;
 // behind it, so the messages of two frames never interleave on the link. A file body is read block by block on a
 // reader thread (a read that waits for the disk must not hold the UI thread), ahead of the link by at most
 // `maxBytesInFlight` together with what the link holds, so memory stays flat whatever the file's size. A file body is
-// exactly the size announced in its header; if that cannot hold (the file changed length, the link ended or the sender
-// was stopped mid-frame) the link is closed so the peer never waits for bytes that will not come, and everything still
-// queued fails.
+// prepared for the link on the reader thread too (a WebSocket client masks it there, while it is in that core's cache).
+// A file body is exactly the size announced in its header; if that cannot hold (the file changed length, the link ended
+// or the sender was stopped mid-frame) the link is closed so the peer never waits for bytes that will not come, and
+// everything still queued fails.
 class FrameSender : public QObject {
     Q_OBJECT
 public:
@@ -73,9 +75,9 @@ private:
     void _startFile(FileJob job);
     bool _streamBody();
     void _readBlock(Streaming &current);
-    // `block` holds what could be read of the `asked` bytes; `moreAfter` tells whether the file goes on after the
-    // body's last block.
-    void _onBlockRead(const std::shared_ptr<QFile> &file, qint64 asked, const QByteArray &block, bool moreAfter);
+    // `block` holds what could be read of the `asked` bytes, prepared for the link; `moreAfter` tells whether the file
+    // goes on after the body's last block.
+    void _onBlockRead(const std::shared_ptr<QFile> &file, qint64 asked, const PreparedMessage &block, bool moreAfter);
     void _finishFile();
 
     PeerLink &_link;
