@@ -2,6 +2,7 @@
 
 #include "di/plugin_registrant.h"
 #include "native_plugins.h"
+#include "platform/preference_store.h"
 #include "ui_main_window.h"
 
 #include <QQuickWidget>
@@ -12,10 +13,7 @@ MainWindow::MainWindow(ServiceRegistry &services, Entry entry)
     _ui->setupUi(this);
     _view = new QQuickWidget(this);
     _view->setResizeMode(QQuickWidget::SizeRootObjectToView);
-    // The window keeps the size main_window.ui gives it; the view's content adapts, never the other way round.
-    const QRect frame = geometry();
     setCentralWidget(_view);
-    setGeometry(frame);
 
     ServicePluginRegistry plugins(services);
     RegisterGeneratedPlugins(plugins);
@@ -23,7 +21,16 @@ MainWindow::MainWindow(ServiceRegistry &services, Entry entry)
     // and as the App's own, which the App brings so that it runs under any host. Both are the same Qt classes; the
     // App's come second and are the ones used (the registry logs each replacement).
     registerAppPlugins(services);
+    // The window's size comes from the screen and the last run; the view's content adapts, never the other way round.
+    _placement.emplace(services.get<PreferenceStore>());
+    _placement->restore(*this);
     entry(*_view);
 }
 
 MainWindow::~MainWindow() = default;
+
+void MainWindow::closeEvent(QCloseEvent *event)
+{
+    _placement->save(*this);
+    QMainWindow::closeEvent(event);
+}

@@ -1,11 +1,13 @@
 #pragma once
 
 #include "di/service_registry.h"
+#include "main/window_placement.h"
 
 #include <QMainWindow>
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 class QQuickWidget;
 
@@ -13,8 +15,8 @@ namespace Ui {
 class MainWindow;
 }
 
-// The application's one window, as main_window.ui describes it. It embeds the App's view, registers the platform
-// services and starts the App in the view.
+// The application's one window, as main_window.ui describes it, at the size and place WindowPlacement gives it. It
+// embeds the App's view, registers the platform services and starts the App in the view.
 class MainWindow : public QMainWindow {
     Q_OBJECT
 public:
@@ -26,7 +28,13 @@ public:
 
     QQuickWidget &view() const { return *_view; }
 
+protected:
+    // Remembers the window's position and size for the next run.
+    void closeEvent(QCloseEvent *event) override;
+
 private:
     std::unique_ptr<Ui::MainWindow> _ui;
     QQuickWidget *_view;
+    // Made once the preferences are registered.
+    std::optional<WindowPlacement> _placement;
 };

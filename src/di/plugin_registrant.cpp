@@ -1,6 +1,7 @@
 #include "di/plugin_registrant.h"
 
 #include "common/console.h"
+#include "platform/linux/portal_color_scheme.h"
 #include "platform/qt/qt_desktop_services.h"
 #include "platform/qt/qt_file_dialogs.h"
 #include "platform/qt/settings_preference_store.h"
@@ -42,6 +43,7 @@ QList<PlatformPlugin> appPlugins()
         platformPlugin<PreferenceStore, SettingsPreferenceStore>(u"SettingsPreferenceStore"_s),
         platformPlugin<Clipboard, QtClipboard>(u"QtClipboard"_s),
         platformPlugin<FileOpener, QtFileOpener>(u"QtFileOpener"_s),
+        platformPlugin<ColorSchemeSource, PortalColorScheme>(u"PortalColorScheme"_s),
     };
 }
 

@@ -25,8 +25,8 @@ template<typename Interface, typename Implementation> PlatformPlugin platformPlu
 // line and the rest still register.
 void registerPlugins(ServiceRegistry &registry, const QList<PlatformPlugin> &plugins);
 
-// The App's own Qt implementations: file picking, open and save dialogs, directories, preferences, clipboard and
-// opening files.
+// The App's own Qt implementations: file picking, open and save dialogs, directories, preferences, clipboard, opening
+// files and the desktop's colour scheme.
 QList<PlatformPlugin> appPlugins();
 
 // Registers appPlugins(); runs at start-up, before appMain.

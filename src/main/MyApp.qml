@@ -11,10 +11,11 @@ Page {
     // Set by the embedding code, which then starts the router.
     property AppRouter router
 
-    Material.theme: Material.Light
-    Material.accent: Theme.seed
-    Material.primary: Theme.seed
+    Material.theme: Theme.dark ? Material.Dark : Material.Light
+    Material.accent: Theme.accent
+    Material.primary: Theme.accent
     Material.background: Theme.pageBackground
+    Material.foreground: Theme.text
     font.family: Theme.fontFamily
 
     StackView {

@@ -1,15 +1,21 @@
 pragma Singleton
 pragma ComponentBehavior: Bound
 import QtQuick
+import Tavrin
 
-// The application's light theme: colours from the seed #5D6FE6 on a light grey page, white surfaces, Inter type.
-QtObject {
-    readonly property color seed: "#5D6FE6"
-    readonly property color pageBackground: "#F4F4F6"
-    readonly property color surface: "#FFFFFF"
-    readonly property color border: "#D8D8DE"
-    readonly property color divider: "#E4E4E9"
-    readonly property color field: "#ECECF1"
-    readonly property color secondaryText: "#6B6E78"
+// The application's theme: the palette of the desktop's colour scheme (light or dark, from the seed #5D6FE6; the
+// embedding code makes it follow the desktop) and Inter type.
+ThemePalette {
+    readonly property color seed: colors.seed
+    readonly property color accent: colors.accent
+    readonly property color onAccent: colors.onAccent
+    readonly property color pageBackground: colors.pageBackground
+    readonly property color surface: colors.surface
+    readonly property color ownLine: colors.ownLine
+    readonly property color border: colors.border
+    readonly property color divider: colors.divider
+    readonly property color field: colors.field
+    readonly property color text: colors.text
+    readonly property color secondaryText: colors.secondaryText
     readonly property string fontFamily: "Inter"
 }

@@ -4,6 +4,8 @@
 #include "di/service_registry.h"
 #include "features/transfer_screen/application/waiting_files.h"
 #include "main/app_fonts.h"
+#include "main/theme_palette.h"
+#include "platform/color_scheme_source.h"
 #include "platform/path_provider.h"
 #include "router/app_router.h"
 
@@ -36,5 +38,12 @@ void appMain(QQuickWidget &view, const QStringList &waitingFiles)
     // shows its first page.
     if (QObject *root = view.rootObject())
         root->setProperty("router", QVariant::fromValue(&router));
+    if (ThemePalette *theme = ThemePalette::of(view.rootObject()))
+        ThemePalette::follow(*theme, registry.get<ColorSchemeSource>());
+    // The window names the page on top: the peer while a transfer page is open.
+    QObject::connect(&router, &AppRouter::depthChanged, &view, [&router, &view] {
+        if (const ScreenState *page = router.topPage())
+            view.window()->setWindowTitle(page->windowTitle());
+    });
     router.start();
 }

@@ -13,4 +13,5 @@ public:
     virtual std::optional<QVariant> value(const QString &key) const = 0;
     // True once the store has accepted and persisted the value.
     virtual bool setBool(const QString &key, bool value) = 0;
+    virtual bool setBytes(const QString &key, const QByteArray &value) = 0;
 };

@@ -15,4 +15,7 @@ public:
 
     virtual void setUp() = 0;
     virtual void tearDown() = 0;
+
+    // The window's title while this page is on top.
+    virtual QString windowTitle() const { return QStringLiteral("Tavrin"); }
 };

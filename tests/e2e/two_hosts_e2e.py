@@ -445,8 +445,8 @@ class EndToEnd:
                    "alpha's row of the picture it saved does not show «received»")
         check(sha256(chosen) == sha256(from_beta[1]), f"{chosen}, saved through the save dialog, differs")
 
-        beta.do("click autoSaveButton")
-        beta.wait_text("AS enabled", 5)
+        beta.do("click autoSaveSwitch")
+        wait_until(lambda: beta.get("autoSaveSwitch", "checked") is True, 5, "beta's auto-save switch does not turn on")
         report = os.path.join(alpha.host.outbox, "report-a.bin")
         write_random(report, 3 * MiB)
         self.send_files(alpha, beta, [report], 6)
@@ -470,7 +470,7 @@ class EndToEnd:
             check(peer.rows("chatList", "text") == [], f"{peer.label}'s second chat is not empty")
             self.open_tab(peer, "files")
             check(peer.rows("fileList", "name") == [], f"{peer.label}'s second files tab is not empty")
-            check(peer.get("autoSaveButton", "text") == ("AS enabled" if peer is beta else "AS disabled"),
+            check(peer.get("autoSaveSwitch", "checked") is (peer is beta),
                   f"{peer.label} does not keep its auto-save setting")
         alpha.do("click backButton")
         for peer in (alpha, beta):

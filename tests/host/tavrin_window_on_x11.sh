@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Starts the real tavrin program (the path given, built or installed) on a private X display and checks that its
-# window appears titled "Tavrin", at the size main_window.ui gives it and with the application's icon.
+# window appears titled "Tavrin", at its first size on a large screen and with the application's icon.
 set -euo pipefail
 binary=$1
 work=$(mktemp -d)
@@ -18,7 +18,8 @@ for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
 [ -s "$work/display" ] || { echo "Xvfb did not start"; cat "$work/xvfb.log"; exit 1; }
 export DISPLAY=:$(cat "$work/display") QT_QPA_PLATFORM=xcb
 
-"$binary" >"$work/tavrin.log" 2>&1 &
+# Settings of its own, so a geometry that an earlier run remembered cannot change the size.
+XDG_CONFIG_HOME="$work" "$binary" >"$work/tavrin.log" 2>&1 &
 app=$!
 # Polled rather than `search --sync`: that aborts with BadWindow when a window it is inspecting goes away meanwhile
 # (Qt makes and drops short-lived windows while it starts).

@@ -12,6 +12,8 @@
 #include <QFile>
 #include <QQuickItem>
 #include <QQuickWidget>
+#include <QScreen>
+#include <QSettings>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
@@ -23,7 +25,6 @@ using namespace Qt::StringLiterals;
 namespace {
 
 struct WindowResource {
-    QSize size;
     QString title;
 };
 
@@ -38,11 +39,7 @@ WindowResource readWindowResource()
     while (!xml.atEnd()) {
         if (xml.readNext() != QXmlStreamReader::StartElement)
             continue;
-        if (xml.name() == "width"_L1) {
-            resource.size.setWidth(xml.readElementText().toInt());
-        } else if (xml.name() == "height"_L1) {
-            resource.size.setHeight(xml.readElementText().toInt());
-        } else if (xml.name() == "property"_L1 && xml.attributes().value("name"_L1) == "windowTitle"_L1) {
+        if (xml.name() == "property"_L1 && xml.attributes().value("name"_L1) == "windowTitle"_L1) {
             xml.readNextStartElement();
             resource.title = xml.readElementText();
         }
@@ -61,13 +58,15 @@ private Q_SLOTS:
     void initTestCase()
     {
         QStandardPaths::setTestModeEnabled(true);
+        // The window remembers its geometry in the preferences when it closes: in a file of the test's own.
+        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, _settings.path());
         _resource = readWindowResource();
-        QVERIFY(!_resource.size.isEmpty());
+        QVERIFY(!_resource.title.isEmpty());
     }
 
     void cleanup() { _services.clear(); }
 
-    void theWindowKeepsItsFrameWhateverSizeTheSceneAsksFor()
+    void theWindowFitsTheScreenWhateverSizeTheSceneAsksFor()
     {
         QTemporaryDir directory;
         const QString scene = directory.filePath(u"scene.qml"_s);
@@ -81,7 +80,8 @@ private Q_SLOTS:
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
         QCOMPARE(window.windowTitle(), _resource.title);
-        QCOMPARE(window.size(), _resource.size);
+        QCOMPARE(window.size(), WindowPlacement::firstSize(window.screen()->availableGeometry().size()));
+        QCOMPARE(window.minimumSize(), WindowPlacement::minimumSize);
         QVERIFY(window.view().rootObject());
         QCOMPARE(window.view().rootObject()->size().toSize(), window.view().size());
     }
@@ -123,6 +123,7 @@ private Q_SLOTS:
     }
 
 private:
+    QTemporaryDir _settings;
     ServiceRegistry _services;
     WindowResource _resource;
 };

@@ -1,6 +1,7 @@
 #include "features/discovery_screen/presentation/ui/discovery_screen_state.h"
 #include "features/transfer_screen/presentation/controller/text_pages.h"
 #include "features/transfer_screen/presentation/ui/transfer_screen_state.h"
+#include "main/theme_palette.h"
 #include "support/discovery_test_kit.h"
 #include "support/quick_items.h"
 #include "support/recording_page.h"
@@ -13,10 +14,18 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+using namespace Qt::StringLiterals;
+
 namespace {
 
 const QString qmlRoot = QStringLiteral("qrc:/qt/qml/Tavrin/");
 const QString transferScreen = QStringLiteral("features/transfer_screen/presentation/ui/TransferScreen.qml");
+
+// The middle of `item`, in the window's coordinates.
+QPoint center(const QQuickItem *item)
+{
+    return item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint();
+}
 
 // Shows one screen's QML, bound to `state`, in a window of phone size.
 class ScreenView {
@@ -38,6 +47,16 @@ public:
         return findItem(within ? within : view.rootObject(), objectName);
     }
 
+    // Moves the pointer onto `item` from elsewhere: a window that opens where the last one was gets no move otherwise.
+    void hover(const QQuickItem *item)
+    {
+        QTest::mouseMove(&view, QPoint(view.width() - 1, view.height() - 1));
+        QTest::mouseMove(&view, center(item));
+    }
+
+    // A non-visual object, such as a tool tip, by its name.
+    QObject *object(const QString &objectName) { return view.rootObject()->findChild<QObject *>(objectName); }
+
     QQuickView view;
 };
 
@@ -47,7 +66,12 @@ class ScreensQmlTest : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
-    void initTestCase() { qputenv("XDG_RUNTIME_DIR", _runtime.path().toUtf8()); }
+    void initTestCase()
+    {
+        qputenv("XDG_RUNTIME_DIR", _runtime.path().toUtf8());
+        // The offscreen platform reports no pointer, so controls would ignore hovering as on a touch screen.
+        qputenv("QT_QUICK_CONTROLS_HOVER_ENABLED", "1");
+    }
 
     void discoveryScreenShowsTheEmptyStateThenThePeers()
     {
@@ -93,20 +117,73 @@ private Q_SLOTS:
         state.tearDown();
     }
 
-    void autoSaveButtonShowsTheFlagOnceItIsLoaded()
+    void autoSaveSwitchShowsTheStoredFlag()
     {
         TransferScreenRig rig;
         ScreenView screen(transferScreen, &rig.open());
         QVERIFY(screen.ready());
         QCOMPARE(screen.item(QStringLiteral("title"))->property("text").toString(), QStringLiteral("Chat with Desk"));
-        QQuickItem *button = screen.item(QStringLiteral("autoSaveButton"));
-        QCOMPARE(button->property("text").toString(), QStringLiteral("AS disabled"));
+        QQuickItem *autoSave = screen.item(QStringLiteral("autoSaveSwitch"));
+        QCOMPARE(autoSave->property("text").toString(), QStringLiteral("Auto-save"));
+        QVERIFY(!autoSave->property("checked").toBool());
         rig.controller().toggleAutoSave();
-        QCOMPARE(button->property("text").toString(), QStringLiteral("AS enabled"));
-        QMetaObject::invokeMethod(button, "clicked");
-        QCOMPARE(button->property("text").toString(), QStringLiteral("AS disabled"));
+        QVERIFY(autoSave->property("checked").toBool());
+        // A refused store leaves the switch as it was.
+        rig.platform.preferences.refuseWrites = true;
+        QTest::mouseClick(&screen.view, Qt::LeftButton, {}, center(autoSave));
+        QVERIFY(autoSave->property("checked").toBool());
+        rig.platform.preferences.refuseWrites = false;
+        QTest::mouseClick(&screen.view, Qt::LeftButton, {}, center(autoSave));
+        QVERIFY(!autoSave->property("checked").toBool());
+        screen.hover(autoSave);
+        QObject *tip = screen.object(QStringLiteral("autoSaveToolTip"));
+        QTRY_VERIFY(tip->property("visible").toBool());
+        QVERIFY(tip->property("text").toString().endsWith(*rig.platform.paths.downloadsDirectory()));
         QCOMPARE(screen.item(QStringLiteral("chatTabButton"))->property("text").toString(), QStringLiteral("Chat"));
         QCOMPARE(screen.item(QStringLiteral("filesTabButton"))->property("text").toString(), QStringLiteral("Files"));
+    }
+
+    // A name too long for the header is cut there; hovering the title shows all of it.
+    void darkSchemeRepaintsTheScreen()
+    {
+        TransferScreenRig rig;
+        ScreenView screen(transferScreen, &rig.open());
+        QVERIFY(screen.ready());
+        QVERIFY(rig.receiveText(u"hello"_s));
+        QTRY_VERIFY(screen.item(u"line_0"_s));
+        ThemePalette *theme = ThemePalette::of(screen.view.rootObject());
+        QVERIFY(theme);
+        const auto pageColor
+            = [&] { return screen.view.rootObject()->property("background").value<QQuickItem *>()->property("color"); };
+        const auto lineColor = [&] { return screen.item(u"line_0"_s)->property("color"); };
+        QCOMPARE(pageColor(), QVariant(ThemeColors::light().pageBackground));
+        QCOMPARE(lineColor(), QVariant(ThemeColors::light().text));
+        theme->setDark(true);
+        QCOMPARE(pageColor(), QVariant(ThemeColors::dark().pageBackground));
+        QCOMPARE(lineColor(), QVariant(ThemeColors::dark().text));
+    }
+
+    void hoveringACutTitleShowsTheWholeName_data()
+    {
+        QTest::addColumn<QString>("peer");
+        QTest::addColumn<bool>("tipShown");
+        QTest::newRow("short") << QStringLiteral("Desk") << false;
+        QTest::newRow("long") << QStringLiteral("The workstation in the far corner of the second floor office") << true;
+    }
+
+    void hoveringACutTitleShowsTheWholeName()
+    {
+        QFETCH(QString, peer);
+        QFETCH(bool, tipShown);
+        TransferScreenRig rig;
+        ScreenView screen(transferScreen, &rig.open(peer));
+        QVERIFY(screen.ready());
+        QQuickItem *title = screen.item(QStringLiteral("title"));
+        QCOMPARE(title->property("truncated").toBool(), tipShown);
+        screen.hover(title);
+        QObject *tip = screen.object(QStringLiteral("titleToolTip"));
+        QTRY_COMPARE(tip->property("visible").toBool(), tipShown);
+        QCOMPARE(tip->property("text").toString(), QStringLiteral("Chat with ") + peer);
     }
 
     void copyPutsTheExactLineOnTheClipboard()
@@ -123,6 +200,62 @@ private Q_SLOTS:
         QMetaObject::invokeMethod(screen.item(QStringLiteral("copyButton_1")), "clicked");
         QCOMPARE(rig.platform.clipboard.text, QStringLiteral("📤 report.pdf sent"));
         QVERIFY(snack->isVisible());
+    }
+
+    // Keys pressed while the user types: Escape closes an open viewer first and goes back only from the page itself.
+    void keysCloseViewersGoBackAndAttach_data()
+    {
+        QTest::addColumn<QString>("openViewer");
+        QTest::addColumn<int>("key");
+        QTest::addColumn<Qt::KeyboardModifiers>("modifiers");
+        QTest::addColumn<bool>("leaves");
+        QTest::addColumn<int>("pickerOpened");
+        const Qt::KeyboardModifiers none;
+        QTest::newRow("Esc closes the picture") << u"imageViewer"_s << int(Qt::Key_Escape) << none << false << 0;
+        QTest::newRow("Esc closes the long line") << u"lineViewer"_s << int(Qt::Key_Escape) << none << false << 0;
+        QTest::newRow("Esc goes back") << QString() << int(Qt::Key_Escape) << none << true << 0;
+        QTest::newRow("Alt+Left goes back")
+            << QString() << int(Qt::Key_Left) << Qt::KeyboardModifiers(Qt::AltModifier) << true << 0;
+        QTest::newRow("Ctrl+W goes back")
+            << QString() << int(Qt::Key_W) << Qt::KeyboardModifiers(Qt::ControlModifier) << true << 0;
+        QTest::newRow("Ctrl+O attaches") << QString() << int(Qt::Key_O) << Qt::KeyboardModifiers(Qt::ControlModifier)
+                                         << false << 1;
+        QTest::newRow("a letter only types") << QString() << int(Qt::Key_W) << none << false << 0;
+    }
+
+    void keysCloseViewersGoBackAndAttach()
+    {
+        QFETCH(QString, openViewer);
+        QFETCH(int, key);
+        QFETCH(Qt::KeyboardModifiers, modifiers);
+        QFETCH(bool, leaves);
+        QFETCH(int, pickerOpened);
+        TransferScreenRig rig;
+        TransferScreenState &state = rig.open();
+        QImage image(8, 8, QImage::Format_RGB32);
+        image.fill(Qt::darkCyan);
+        const QString picture = rig.outboxFile(u"photo.png"_s);
+        QVERIFY(image.save(picture));
+        QVERIFY(rig.receiveFile(picture));
+        QVERIFY(rig.receiveText(QString(TextPages::maxLength * 2, u'x')));
+        ScreenView screen(transferScreen, &state);
+        QVERIFY(screen.ready());
+        screen.item(u"messageField"_s)->forceActiveFocus();
+        if (openViewer == "imageViewer"_L1)
+            state.open(0);
+        else if (openViewer == "lineViewer"_L1)
+            QTRY_VERIFY(QMetaObject::invokeMethod(screen.item(u"showMoreButton_1"_s), "clicked"));
+        QObject *viewer = openViewer.isEmpty() ? nullptr : screen.object(openViewer);
+        if (viewer)
+            QTRY_VERIFY(viewer->property("opened").toBool());
+
+        QTest::keyClick(&screen.view, Qt::Key(key), modifiers);
+        QCOMPARE(rig.popped.isFinished(), leaves);
+        if (viewer) {
+            QTRY_VERIFY(!viewer->property("visible").toBool());
+            QVERIFY(!state.isViewingImage());
+        }
+        QCOMPARE(rig.platform.picker.opened, pickerOpened);
     }
 
     void typedTextSurvivesAnArrivingLineAndEnterSendsIt()

@@ -88,23 +88,43 @@ private Q_SLOTS:
         QCOMPARE(second.inputText(), QString());
     }
 
-    void autoSaveButtonFaceFollowsTheStoredFlag()
+    void autoSaveStateFollowsTheStoredFlag()
     {
         TransferScreenRig rig;
         TransferScreenState &screen = rig.open();
-        QSignalSpy changed(&screen, &TransferScreenState::autoSaveLabelChanged);
-        QCOMPARE(screen.autoSaveLabel(), QStringLiteral("AS disabled"));
+        QSignalSpy changed(&screen, &TransferScreenState::autoSaveEnabledChanged);
+        QVERIFY(!screen.autoSaveEnabled());
         screen.toggleAutoSave();
-        QCOMPARE(screen.autoSaveLabel(), QStringLiteral("AS enabled"));
+        QVERIFY(screen.autoSaveEnabled());
         QCOMPARE(rig.platform.preferences.values.value(TransferController::autoSaveKey), QVariant(true));
         screen.toggleAutoSave();
-        QCOMPARE(screen.autoSaveLabel(), QStringLiteral("AS disabled"));
+        QVERIFY(!screen.autoSaveEnabled());
         QCOMPARE(changed.size(), 2);
+        QCOMPARE(screen.autoSaveToolTip(),
+            QStringLiteral("Copy every received file to ") + *rig.platform.paths.downloadsDirectory());
 
         // The next visit starts from the stored setting.
         rig.platform.preferences.values.insert(TransferController::autoSaveKey, true);
         rig.router.pop();
-        QCOMPARE(rig.open().autoSaveLabel(), QStringLiteral("AS enabled"));
+        QVERIFY(rig.open().autoSaveEnabled());
+    }
+
+    void windowTitleNamesThePeer_data()
+    {
+        QTest::addColumn<QString>("peer");
+        QTest::addColumn<QString>("title");
+        QTest::newRow("named") << QStringLiteral("Desk") << QStringLiteral("Desk - Tavrin");
+        QTest::newRow("long") << QStringLiteral("A very long machine name that the header cuts")
+                              << QStringLiteral("A very long machine name that the header cuts - Tavrin");
+        QTest::newRow("no name") << QString() << QStringLiteral("Tavrin");
+    }
+
+    void windowTitleNamesThePeer()
+    {
+        QFETCH(QString, peer);
+        QFETCH(QString, title);
+        TransferScreenRig rig;
+        QCOMPARE(rig.open(peer).windowTitle(), title);
     }
 
     void copyPutsTheLineAsItIsNowOnTheClipboardAndShowsTheSnackBar()

@@ -26,6 +26,16 @@ std::optional<QVariant> FakePreferenceStore::value(const QString &key) const
 
 bool FakePreferenceStore::setBool(const QString &key, bool value)
 {
+    return _store(key, value);
+}
+
+bool FakePreferenceStore::setBytes(const QString &key, const QByteArray &value)
+{
+    return _store(key, value);
+}
+
+bool FakePreferenceStore::_store(const QString &key, const QVariant &value)
+{
     if (refuseWrites)
         return false;
     values.insert(key, value);

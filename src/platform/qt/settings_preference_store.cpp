@@ -23,6 +23,16 @@ std::optional<QVariant> SettingsPreferenceStore::value(const QString &key) const
 
 bool SettingsPreferenceStore::setBool(const QString &key, bool value)
 {
+    return _store(key, value);
+}
+
+bool SettingsPreferenceStore::setBytes(const QString &key, const QByteArray &value)
+{
+    return _store(key, value);
+}
+
+bool SettingsPreferenceStore::_store(const QString &key, const QVariant &value)
+{
     _settings.setValue(key, value);
     _settings.sync();
     return _settings.status() == QSettings::NoError;

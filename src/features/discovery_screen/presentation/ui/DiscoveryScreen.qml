@@ -77,7 +77,7 @@ Page {
                 width: parent.width - 48
                 horizontalAlignment: Text.AlignHCenter
                 wrapMode: Text.Wrap
-                color: "black"
+                color: Theme.text
                 text: "Откройте приложение на другом устройстве, которое подключено к той же сети WI-FI"
             }
 

@@ -106,11 +106,16 @@ void TransferController::_addFile(const FileEntryPtr &entry)
     Q_EMIT filesChanged();
 }
 
+std::optional<QString> TransferController::autoSaveDirectory() const
+{
+    if (std::optional<QString> downloads = _paths.downloadsDirectory())
+        return downloads;
+    return _paths.documentsDirectory();
+}
+
 QFuture<void> TransferController::_autoSave(FileEntryPtr entry)
 {
-    std::optional<QString> directory = _paths.downloadsDirectory();
-    if (!directory)
-        directory = _paths.documentsDirectory();
+    const std::optional<QString> directory = autoSaveDirectory();
     if (!directory)
         return Async::failed(u"no directory to save %1 in"_s.arg(entry->name));
     // A name from the peer may carry directory parts; only its last component may choose where a copy goes.

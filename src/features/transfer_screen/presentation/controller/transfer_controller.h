@@ -38,6 +38,8 @@ public:
     void setInputText(const QString &text);
     bool isClosed() const { return _isClosed; }
     bool autoSaveEnabled() const { return _autoSaveEnabled; }
+    // Where auto-save copies received files: the downloads directory, else the documents directory.
+    std::optional<QString> autoSaveDirectory() const;
     TranscriptModel *messageModel() { return &_messageModel; }
     FileListModel *fileModel() { return &_fileModel; }
 

@@ -3,7 +3,8 @@ import QtQuick
 import QtQuick.Controls
 import Tavrin
 
-// A picture over the screen, fitted, with drag to pan and wheel or pinch to zoom. A tap outside closes it.
+// A picture over the screen, fitted, with drag to pan and wheel or pinch to zoom. The close button, Escape or a tap
+// outside closes it.
 Popup {
     id: viewer
 
@@ -15,6 +16,7 @@ Popup {
     width: parent ? parent.width * 0.9 : 0
     height: parent ? parent.height * 0.8 : 0
     modal: true
+    focus: true
     padding: 0
     closePolicy: Popup.CloseOnPressOutside | Popup.CloseOnEscape
     onClosed: screenState.closeViewer()
@@ -55,5 +57,14 @@ Popup {
                 target: picture
             }
         }
+    }
+
+    RoundButton {
+        objectName: "closeViewerButton"
+        anchors.top: parent.top
+        anchors.right: parent.right
+        anchors.margins: 8
+        icon.source: "qrc:/qt/qml/Tavrin/assets/icons/close.svg"
+        onClicked: viewer.close()
     }
 }

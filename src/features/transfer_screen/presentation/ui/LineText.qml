@@ -8,6 +8,7 @@ TextEdit {
     readOnly: true
     selectByMouse: true
     wrapMode: TextEdit.Wrap
+    color: Theme.text
     font.family: Theme.fontFamily
     font.pixelSize: 16
 }

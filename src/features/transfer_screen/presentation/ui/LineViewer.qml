@@ -16,6 +16,7 @@ Popup {
     width: parent ? parent.width * 0.9 : 0
     height: parent ? parent.height * 0.8 : 0
     modal: true
+    focus: true
     closePolicy: Popup.CloseOnPressOutside | Popup.CloseOnEscape
     onClosed: pages.close()
 

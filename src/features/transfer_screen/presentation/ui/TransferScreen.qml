@@ -18,7 +18,7 @@ Page {
 
     header: ToolBar {
         Material.background: Theme.surface
-        Material.foreground: "black"
+        Material.foreground: Theme.text
 
         ColumnLayout {
             anchors.fill: parent
@@ -34,27 +34,41 @@ Page {
                 }
 
                 Label {
+                    id: title
+
                     objectName: "title"
                     Layout.fillWidth: true
                     text: screen.screenState.title
                     elide: Text.ElideRight
                     font.pixelSize: 20
                     font.weight: 600
+
+                    HoverHandler {
+                        id: titleHover
+                    }
+
+                    // A long peer name is cut in the header; hovering shows all of it.
+                    ToolTip {
+                        objectName: "titleToolTip"
+                        text: title.text
+                        visible: titleHover.hovered && title.truncated
+                    }
                 }
 
-                Button {
-                    id: autoSaveButton
+                // Shows the stored flag; a click asks to flip it, and the switch moves once the new value is stored.
+                Switch {
+                    id: autoSaveSwitch
 
-                    objectName: "autoSaveButton"
-                    flat: true
-                    font.capitalization: Font.MixedCase
-                    text: screen.screenState.autoSaveLabel
+                    objectName: "autoSaveSwitch"
+                    checkable: false
+                    checked: screen.screenState.autoSaveEnabled
+                    text: "Auto-save"
                     onClicked: screen.screenState.toggleAutoSave()
 
                     ToolTip {
                         objectName: "autoSaveToolTip"
-                        text: "Auto-save files"
-                        visible: autoSaveButton.hovered
+                        text: screen.screenState.autoSaveToolTip
+                        visible: autoSaveSwitch.hovered
                     }
                 }
             }
@@ -123,5 +137,16 @@ Page {
 
     ImageViewer {
         screenState: screen.screenState
+    }
+
+    // Escape reaches the page only once the open viewer has closed on it: a modal popup holds the page's shortcuts.
+    Shortcut {
+        sequences: ["Esc", "Alt+Left", "Ctrl+W"]
+        onActivated: screen.screenState.goBack()
+    }
+
+    Shortcut {
+        sequence: "Ctrl+O"
+        onActivated: screen.screenState.pickFiles()
     }
 }

@@ -6,6 +6,8 @@
 #include "platform/desktop_services.h"
 #include "router/app_router.h"
 
+#include <QDir>
+
 TransferScreenState::TransferScreenState(TransferController &controller, std::function<void()> releaseController,
     AppRouter &router, Clipboard &clipboard, FileOpener &opener, DeviceInfo deviceInfo, PeerLinkPtr socket)
     : _controller(controller)
@@ -21,7 +23,7 @@ TransferScreenState::TransferScreenState(TransferController &controller, std::fu
     _snackTimer.setInterval(snackDurationMs);
     connect(&_snackTimer, &QTimer::timeout, this, [this] { _showSnack(QString()); });
     connect(
-        &_controller, &TransferController::autoSaveEnabledChanged, this, &TransferScreenState::autoSaveLabelChanged);
+        &_controller, &TransferController::autoSaveEnabledChanged, this, &TransferScreenState::autoSaveEnabledChanged);
     connect(&_controller, &TransferController::inputTextChanged, this, &TransferScreenState::inputTextChanged);
 }
 
@@ -41,9 +43,21 @@ void TransferScreenState::tearDown()
     disconnect(&_controller, &TransferController::isClosedChanged, this, nullptr);
 }
 
-QString TransferScreenState::autoSaveLabel() const
+bool TransferScreenState::autoSaveEnabled() const
 {
-    return _controller.autoSaveEnabled() ? QStringLiteral("AS enabled") : QStringLiteral("AS disabled");
+    return _controller.autoSaveEnabled();
+}
+
+QString TransferScreenState::autoSaveToolTip() const
+{
+    const std::optional<QString> directory = _controller.autoSaveDirectory();
+    return directory ? QStringLiteral("Copy every received file to %1").arg(QDir::toNativeSeparators(*directory))
+                     : QStringLiteral("Copy every received file to the downloads folder");
+}
+
+QString TransferScreenState::windowTitle() const
+{
+    return _deviceInfo.name().isEmpty() ? ScreenState::windowTitle() : _deviceInfo.name() + QStringLiteral(" - Tavrin");
 }
 
 QString TransferScreenState::inputText() const

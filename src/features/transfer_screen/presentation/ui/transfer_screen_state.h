@@ -32,7 +32,9 @@ class TransferScreenState : public ScreenState {
     QML_ELEMENT
     QML_UNCREATABLE("Made by the router")
     Q_PROPERTY(QString title READ title CONSTANT)
-    Q_PROPERTY(QString autoSaveLabel READ autoSaveLabel NOTIFY autoSaveLabelChanged)
+    Q_PROPERTY(bool autoSaveEnabled READ autoSaveEnabled NOTIFY autoSaveEnabledChanged)
+    // Says what auto-save does and where the copies go.
+    Q_PROPERTY(QString autoSaveToolTip READ autoSaveToolTip CONSTANT)
     Q_PROPERTY(QString inputText READ inputText WRITE setInputText NOTIFY inputTextChanged)
     Q_PROPERTY(QAbstractItemModel *messages READ messages CONSTANT)
     Q_PROPERTY(FileRowsModel *files READ files CONSTANT)
@@ -57,7 +59,10 @@ public:
     void tearDown() override;
 
     QString title() const { return QStringLiteral("Chat with ") + _deviceInfo.name(); }
-    QString autoSaveLabel() const;
+    // "<peer> - Tavrin", or the plain application name for a peer without a name.
+    QString windowTitle() const override;
+    bool autoSaveEnabled() const;
+    QString autoSaveToolTip() const;
     QString inputText() const;
     void setInputText(const QString &text);
     QAbstractItemModel *messages() const;
@@ -78,7 +83,7 @@ public:
     Q_INVOKABLE void closeViewer();
 
 Q_SIGNALS:
-    void autoSaveLabelChanged();
+    void autoSaveEnabledChanged();
     void inputTextChanged();
     void snackTextChanged();
     void viewedImageChanged();
