@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QUrl>
 
 // The system clipboard.
 class Clipboard {
@@ -10,9 +11,11 @@ public:
     virtual bool setText(const QString &text) = 0;
 };
 
-// Opens a file with the application the system associates with it; the outcome is not reported.
+// Opens a file, or a web or mail address, with the application the system associates with it; the outcome is not
+// reported.
 class FileOpener {
 public:
     virtual ~FileOpener() = default;
     virtual void open(const QString &path) = 0;
+    virtual void openUrl(const QUrl &url) = 0;
 };

@@ -258,6 +258,99 @@ private Q_SLOTS:
         QCOMPARE(rig.platform.picker.opened, pickerOpened);
     }
 
+    void chatFollowsNewLinesAtTheBottomAndMarksThemAbove()
+    {
+        TransferScreenRig rig;
+        ScreenView screen(transferScreen, &rig.open());
+        QVERIFY(screen.ready());
+        QQuickItem *list = screen.item(u"chatList"_s);
+        const auto atEnd = [list] { return list->property("atYEnd").toBool(); };
+        const auto scrollToTop = [list] { QMetaObject::invokeMethod(list, "positionViewAtBeginning"); };
+        for (int i = 0; i < 30; ++i)
+            QVERIFY(rig.receiveText(u"line %1"_s.arg(i)));
+        QTRY_VERIFY(screen.item(u"line_29"_s));
+        QTRY_VERIFY(atEnd());
+        QQuickItem *marker = screen.item(u"newMessagesButton"_s);
+        QVERIFY(!marker->isVisible());
+
+        scrollToTop();
+        QTRY_VERIFY(!atEnd());
+        QVERIFY(rig.receiveText(u"below the fold"_s));
+        QTRY_VERIFY(marker->isVisible());
+        QCOMPARE(marker->property("text").toString(), u"New messages"_s);
+        QVERIFY(!atEnd());
+        QTest::mouseClick(&screen.view, Qt::LeftButton, {}, center(marker));
+        QTRY_VERIFY(atEnd());
+        QVERIFY(!marker->isVisible());
+
+        // One's own line brings the list down even from above.
+        scrollToTop();
+        QTRY_VERIFY(!atEnd());
+        screen.item(u"messageField"_s)->forceActiveFocus();
+        QTest::keyClick(&screen.view, Qt::Key_A);
+        QTest::keyClick(&screen.view, Qt::Key_Return);
+        QTRY_VERIFY(atEnd());
+        QVERIFY(!marker->isVisible());
+    }
+
+    void ownLinesSitRightAndThePeersLeftWithTheirTimes()
+    {
+        TransferScreenRig rig;
+        TransferScreenState &state = rig.open();
+        QVERIFY(rig.receiveText(u"from the peer"_s));
+        state.setInputText(u"mine"_s);
+        state.sendText();
+        ScreenView screen(transferScreen, &state);
+        QVERIFY(screen.ready());
+        QTRY_VERIFY(screen.item(u"lineItem_1"_s));
+        const auto bubble = [&](int row) { return screen.item(u"bubble"_s, screen.item(u"lineItem_%1"_s.arg(row))); };
+        const qreal width = screen.item(u"chatList"_s)->width();
+        QCOMPARE(bubble(0)->x(), 12.0);
+        QCOMPARE(bubble(1)->x() + bubble(1)->width(), width - 12);
+        QVERIFY(bubble(1)->width() < width / 2);
+        QCOMPARE(bubble(1)->property("color").value<QColor>(), ThemeColors::light().ownLine);
+        QCOMPARE(bubble(0)->property("color").value<QColor>(), ThemeColors::light().surface);
+        for (const int row : { 0, 1 })
+            QVERIFY(!screen.item(u"time_%1"_s.arg(row))->property("text").toString().isEmpty());
+    }
+
+    void aClickedLinkOpensOnTheDesktop()
+    {
+        TransferScreenRig rig;
+        ScreenView screen(transferScreen, &rig.open());
+        QVERIFY(screen.ready());
+        QVERIFY(rig.receiveText(u"see https://example.org/page, then reply"_s));
+        QTRY_VERIFY(screen.item(u"line_0"_s));
+        QQuickItem *line = screen.item(u"line_0"_s);
+        QCOMPARE(line->property("textFormat").toInt(), int(Qt::RichText));
+        QVERIFY(QMetaObject::invokeMethod(line, "linkActivated", Q_ARG(QString, u"https://example.org/page"_s)));
+        QCOMPARE(rig.platform.opener.openedUrls, QList<QUrl> { QUrl(u"https://example.org/page"_s) });
+    }
+
+    // Shift+Enter breaks the line and the field grows with it, up to a few lines; Enter sends the whole text.
+    void shiftEnterBreaksTheLineAndTheFieldGrows()
+    {
+        TransferScreenRig rig;
+        ScreenView screen(transferScreen, &rig.open());
+        QVERIFY(screen.ready());
+        QQuickItem *field = screen.item(u"messageField"_s);
+        QQuickItem *scroll = screen.item(u"messageScroll"_s);
+        field->forceActiveFocus();
+        const qreal oneLine = scroll->height();
+        QTest::keyClick(&screen.view, Qt::Key_A);
+        QTest::keyClick(&screen.view, Qt::Key_Return, Qt::ShiftModifier);
+        QTest::keyClick(&screen.view, Qt::Key_B);
+        QCOMPARE(rig.controller().inputText(), u"a\nb"_s);
+        QTRY_VERIFY(scroll->height() > oneLine);
+        for (int i = 0; i < 10; ++i)
+            QTest::keyClick(&screen.view, Qt::Key_Return, Qt::ShiftModifier);
+        // The cap in InputBar.qml: about five lines.
+        QTRY_COMPARE(scroll->height(), 132.0);
+        QTest::keyClick(&screen.view, Qt::Key_Return);
+        QCOMPARE(rig.controller().messages(), QStringList { u"a\nb"_s });
+        QCOMPARE(field->property("text").toString(), QString());
+    }
+
     void typedTextSurvivesAnArrivingLineAndEnterSendsIt()
     {
         TransferScreenRig rig;

@@ -5,6 +5,8 @@
 #include <QSignalSpy>
 #include <QTest>
 
+using namespace Qt::StringLiterals;
+
 class TransferScreenStateTest : public QObject {
     Q_OBJECT
 
@@ -107,6 +109,64 @@ private Q_SLOTS:
         rig.platform.preferences.values.insert(TransferController::autoSaveKey, true);
         rig.router.pop();
         QVERIFY(rig.open().autoSaveEnabled());
+    }
+
+    // At the bottom the chat follows every line; scrolled up it counts the peer's lines and still follows one's own.
+    void chatFollowsAtTheBottomAndCountsLinesAbove()
+    {
+        TransferScreenRig rig;
+        TransferScreenState &screen = rig.open();
+        ChatFollower &follower = *screen.chatFollower();
+        QSignalSpy follows(&follower, &ChatFollower::followRequested);
+        QVERIFY(rig.receiveText(u"at the bottom"_s));
+        QCOMPARE(follows.size(), 1);
+        // The new line made the list longer; the view is not at the end until it has followed.
+        follower.setAtEnd(false);
+        QVERIFY(rig.receiveText(u"right after"_s));
+        QCOMPARE(follows.size(), 2);
+        follower.setAtEnd(true);
+
+        follower.setAtEnd(false);
+        QVERIFY(rig.receiveText(u"while reading above"_s));
+        QVERIFY(rig.receiveFile(rig.outboxFile(u"notes.txt"_s)));
+        QCOMPARE(follows.size(), 2);
+        QCOMPARE(follower.unseenLines(), 2);
+        screen.setInputText(u"mine"_s);
+        QVERIFY(screen.sendOnEnter(Qt::NoModifier));
+        QCOMPARE(follows.size(), 3);
+        QCOMPARE(follower.unseenLines(), 0);
+
+        follower.setAtEnd(true);
+        follower.setAtEnd(false);
+        QVERIFY(rig.receiveText(u"one more"_s));
+        QCOMPARE(follower.unseenLines(), 1);
+        follower.jumpToEnd();
+        QCOMPARE(follows.size(), 4);
+        QCOMPARE(follower.unseenLines(), 0);
+    }
+
+    void shiftEnterLeavesTheTextForALineBreak()
+    {
+        TransferScreenRig rig;
+        TransferScreenState &screen = rig.open();
+        screen.setInputText(u"first line"_s);
+        QVERIFY(!screen.sendOnEnter(Qt::ShiftModifier));
+        QCOMPARE(screen.inputText(), u"first line"_s);
+        QVERIFY(rig.controller().messages().isEmpty());
+        QVERIFY(screen.sendOnEnter(Qt::KeypadModifier));
+        QCOMPARE(rig.controller().messages(), QStringList { u"first line"_s });
+        QCOMPARE(screen.inputText(), QString());
+    }
+
+    void onlyWebAndMailLinksReachTheDesktop()
+    {
+        TransferScreenRig rig;
+        TransferScreenState &screen = rig.open();
+        for (const QString &link :
+            { u"https://example.org"_s, u"file:///etc/passwd"_s, u"mailto:me@example.org"_s, u"smb://host/x"_s })
+            screen.openLink(QUrl(link));
+        QCOMPARE(rig.platform.opener.openedUrls,
+            QList<QUrl>({ QUrl(u"https://example.org"_s), QUrl(u"mailto:me@example.org"_s) }));
     }
 
     void windowTitleNamesThePeer_data()

@@ -63,10 +63,12 @@ public:
     bool setText(const QString &value) override;
 };
 
-// Records each file it was asked to open, rather than starting an application.
+// Records each file and address it was asked to open, rather than starting an application.
 class FakeFileOpener : public FileOpener {
 public:
     QStringList opened;
+    QList<QUrl> openedUrls;
 
     void open(const QString &path) override { opened << path; }
+    void openUrl(const QUrl &url) override { openedUrls << url; }
 };

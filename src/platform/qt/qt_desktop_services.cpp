@@ -14,5 +14,10 @@ bool QtClipboard::setText(const QString &text)
 
 void QtFileOpener::open(const QString &path)
 {
-    QDesktopServices::openUrl(QUrl::fromLocalFile(path));
+    openUrl(QUrl::fromLocalFile(path));
+}
+
+void QtFileOpener::openUrl(const QUrl &url)
+{
+    QDesktopServices::openUrl(url);
 }

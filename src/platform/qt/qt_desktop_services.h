@@ -10,4 +10,5 @@ public:
 class QtFileOpener final : public FileOpener {
 public:
     void open(const QString &path) override;
+    void openUrl(const QUrl &url) override;
 };

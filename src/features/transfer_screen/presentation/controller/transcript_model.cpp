@@ -1,6 +1,14 @@
 #include "features/transfer_screen/presentation/controller/transcript_model.h"
 
+#include "features/transfer_screen/presentation/controller/text_links.h"
 #include "features/transfer_screen/presentation/controller/text_pages.h"
+
+#include <QLocale>
+
+TranscriptModel::TranscriptModel(std::function<QDateTime()> clock, QObject *parent)
+    : QAbstractListModel(parent)
+    , _clock(std::move(clock))
+{ }
 
 int TranscriptModel::rowCount(const QModelIndex &parent) const
 {
@@ -12,6 +20,7 @@ QVariant TranscriptModel::data(const QModelIndex &index, int role) const
     if (!checkIndex(index, CheckIndexOption::IndexIsValid | CheckIndexOption::ParentIsInvalid))
         return {};
     const QString &line = _lines.at(index.row());
+    const Stamp &stamp = _stamps.at(index.row());
     switch (role) {
     case TextRole:
         return line;
@@ -19,6 +28,12 @@ QVariant TranscriptModel::data(const QModelIndex &index, int role) const
         return line.first(TextPages::end(line, 0));
     case IsCutRole:
         return TextPages::end(line, 0) < line.size();
+    case LinkedTextRole:
+        return TextLinks::toRichText(line.first(TextPages::end(line, 0)));
+    case IsOwnRole:
+        return stamp.isOwn;
+    case TimeRole:
+        return QLocale().toString(stamp.time.time(), QLocale::ShortFormat);
     default:
         return {};
     }
@@ -26,13 +41,15 @@ QVariant TranscriptModel::data(const QModelIndex &index, int role) const
 
 QHash<int, QByteArray> TranscriptModel::roleNames() const
 {
-    return { { TextRole, "text" }, { ShownTextRole, "shownText" }, { IsCutRole, "isCut" } };
+    return { { TextRole, "text" }, { ShownTextRole, "shownText" }, { IsCutRole, "isCut" },
+        { LinkedTextRole, "linkedText" }, { IsOwnRole, "isOwn" }, { TimeRole, "time" } };
 }
 
-void TranscriptModel::append(const QString &line)
+void TranscriptModel::append(const QString &line, bool isOwn)
 {
     const int row = static_cast<int>(_lines.size());
     beginInsertRows(QModelIndex(), row, row);
     _lines.append(line);
+    _stamps.append({ isOwn, _clock() });
     endInsertRows();
 }

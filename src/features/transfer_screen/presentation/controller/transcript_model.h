@@ -1,25 +1,37 @@
 #pragma once
 
 #include <QAbstractListModel>
+#include <QDateTime>
 #include <QStringList>
 
+#include <functional>
+
 // The chat transcript for QML, oldest line first. Lines are only ever appended. Roles: "text" (the whole line, for
-// copying and for the full view), "shownText" (what the chat draws: the line's first page, see TextPages) and
-// "isCut" (whether the line goes on beyond it).
+// copying and for the full view), "shownText" (what the chat draws: the line's first page, see TextPages), "isCut"
+// (whether the line goes on beyond it), "linkedText" (the shown page as rich text whose web and mail addresses are
+// links; empty when it has none), "isOwn" (a line this side sent) and "time" (when the line was added, as the locale
+// writes a short time).
 class TranscriptModel : public QAbstractListModel {
     Q_OBJECT
 public:
-    enum Role { TextRole = Qt::UserRole + 1, ShownTextRole, IsCutRole };
+    enum Role { TextRole = Qt::UserRole + 1, ShownTextRole, IsCutRole, LinkedTextRole, IsOwnRole, TimeRole };
 
-    using QAbstractListModel::QAbstractListModel;
+    explicit TranscriptModel(std::function<QDateTime()> clock = &QDateTime::currentDateTime, QObject *parent = nullptr);
 
     int rowCount(const QModelIndex &parent = QModelIndex()) const override;
     QVariant data(const QModelIndex &index, int role) const override;
     QHash<int, QByteArray> roleNames() const override;
 
-    void append(const QString &line);
+    void append(const QString &line, bool isOwn = false);
     const QStringList &lines() const { return _lines; }
 
 private:
+    struct Stamp {
+        bool isOwn;
+        QDateTime time;
+    };
+
+    std::function<QDateTime()> _clock;
     QStringList _lines;
+    QList<Stamp> _stamps;
 };

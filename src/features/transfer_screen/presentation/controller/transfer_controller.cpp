@@ -48,7 +48,7 @@ void TransferController::sendText()
     if (text.isEmpty())
         return;
     _service.sendText(text);
-    _addMessage(text);
+    _addMessage(text, true);
     setInputText(QString());
 }
 
@@ -86,7 +86,7 @@ void TransferController::_handleEvent(const TransferEvent &event)
     const FileEntryPtr &entry = std::get<FileEvent>(event).entry;
     _addFile(entry);
     if (entry->isSent) {
-        _addMessage(u"📤 "_s + entry->name + u" sent"_s);
+        _addMessage(u"📤 "_s + entry->name + u" sent"_s, true);
         return;
     }
     _addMessage(u"📥 "_s + entry->name + u" received"_s);
@@ -94,9 +94,9 @@ void TransferController::_handleEvent(const TransferEvent &event)
         Async::logFailure(_autoSave(entry), lcTransfer, u"Auto-saving %1"_s.arg(entry->name));
 }
 
-void TransferController::_addMessage(const QString &line)
+void TransferController::_addMessage(const QString &line, bool isOwn)
 {
-    _messageModel.append(line);
+    _messageModel.append(line, isOwn);
     Q_EMIT messagesChanged();
 }
 

@@ -66,7 +66,7 @@ Q_SIGNALS:
 
 private:
     void _handleEvent(const TransferEvent &event);
-    void _addMessage(const QString &line);
+    void _addMessage(const QString &line, bool isOwn = false);
     void _addFile(const FileEntryPtr &entry);
     QFuture<void> _autoSave(FileEntryPtr entry);
     void _loadAutoSaveSetting();

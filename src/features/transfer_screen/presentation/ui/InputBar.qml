@@ -4,7 +4,8 @@ import QtQuick.Controls
 import QtQuick.Layouts
 import Tavrin
 
-// The message field with the attach and send buttons. The field's text lives in the controller.
+// The message field with the attach and send buttons. The field's text lives in the controller. Enter sends,
+// Shift+Enter starts a new line; the field grows with its lines up to a few, then scrolls.
 Pane {
     id: bar
 
@@ -25,30 +26,50 @@ Pane {
     RowLayout {
         anchors.fill: parent
 
-        TextField {
-            objectName: "messageField"
+        ScrollView {
+            id: fieldScroll
+
+            objectName: "messageScroll"
             Layout.fillWidth: true
-            placeholderText: "Type a message"
-            text: bar.screenState.inputText
-            leftPadding: 16
-            rightPadding: 16
+            // About five lines of text, then the field scrolls.
+            Layout.maximumHeight: 132
+            Layout.preferredHeight: field.implicitHeight
             background: Rectangle {
-                implicitHeight: 44
                 radius: 22
                 color: Theme.field
             }
-            onTextEdited: bar.screenState.inputText = text
-            onAccepted: bar.screenState.sendText()
+
+            TextArea {
+                id: field
+
+                objectName: "messageField"
+                placeholderText: "Type a message"
+                text: bar.screenState.inputText
+                wrapMode: TextEdit.Wrap
+                leftPadding: 16
+                rightPadding: 16
+                topPadding: 12
+                bottomPadding: 12
+                background: null
+                onTextChanged: {
+                    if (text !== bar.screenState.inputText)
+                        bar.screenState.inputText = text;
+                }
+                Keys.onReturnPressed: event => event.accepted = bar.screenState.sendOnEnter(event.modifiers)
+                Keys.onEnterPressed: event => event.accepted = bar.screenState.sendOnEnter(event.modifiers)
+            }
         }
 
         ToolButton {
             objectName: "attachButton"
+            Layout.alignment: Qt.AlignBottom
             icon.source: "qrc:/qt/qml/Tavrin/assets/icons/attach.svg"
             onClicked: bar.screenState.pickFiles()
         }
 
         ToolButton {
             objectName: "sendButton"
+            Layout.alignment: Qt.AlignBottom
             icon.source: "qrc:/qt/qml/Tavrin/assets/icons/send.svg"
             onClicked: bar.screenState.sendText()
         }

@@ -2,6 +2,7 @@
 
 #include "common/async.h"
 #include "common/logging.h"
+#include "features/transfer_screen/presentation/controller/text_links.h"
 #include "features/transfer_screen/presentation/controller/transfer_controller.h"
 #include "platform/desktop_services.h"
 #include "router/app_router.h"
@@ -17,6 +18,7 @@ TransferScreenState::TransferScreenState(TransferController &controller, std::fu
     , _opener(opener)
     , _deviceInfo(std::move(deviceInfo))
     , _socket(std::move(socket))
+    , _chatFollower(*_controller.messageModel(), TranscriptModel::IsOwnRole)
 {
     _files.setSourceModel(_controller.fileModel());
     _snackTimer.setSingleShot(true);
@@ -83,6 +85,20 @@ void TransferScreenState::goBack()
 void TransferScreenState::sendText()
 {
     _controller.sendText();
+}
+
+bool TransferScreenState::sendOnEnter(Qt::KeyboardModifiers modifiers)
+{
+    if (modifiers.testFlag(Qt::ShiftModifier))
+        return false;
+    sendText();
+    return true;
+}
+
+void TransferScreenState::openLink(const QUrl &url)
+{
+    if (TextLinks::isOpenable(url))
+        _opener.openUrl(url);
 }
 
 void TransferScreenState::pickFiles()

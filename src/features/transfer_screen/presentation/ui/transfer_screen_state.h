@@ -2,6 +2,7 @@
 
 #include "features/discovery_screen/domain/models/device_info.h"
 #include "features/transfer_screen/domain/model/file_entry.h"
+#include "features/transfer_screen/presentation/ui/chat_follower.h"
 #include "features/transfer_screen/presentation/ui/file_rows_model.h"
 #include "link/peer_link.h"
 #include "router/screen_state.h"
@@ -38,6 +39,7 @@ class TransferScreenState : public ScreenState {
     Q_PROPERTY(QString inputText READ inputText WRITE setInputText NOTIFY inputTextChanged)
     Q_PROPERTY(QAbstractItemModel *messages READ messages CONSTANT)
     Q_PROPERTY(FileRowsModel *files READ files CONSTANT)
+    Q_PROPERTY(ChatFollower *chatFollower READ chatFollower CONSTANT)
     // The snack bar's text; empty while none is shown.
     Q_PROPERTY(QString snackText READ snackText NOTIFY snackTextChanged)
     // The picture that the image viewer shows; empty while it is closed.
@@ -67,12 +69,18 @@ public:
     void setInputText(const QString &text);
     QAbstractItemModel *messages() const;
     FileRowsModel *files() { return &_files; }
+    ChatFollower *chatFollower() { return &_chatFollower; }
     QString snackText() const { return _snackText; }
     QUrl viewedImage() const { return _viewedImage; }
     bool isViewingImage() const { return !_viewedImage.isEmpty(); }
 
     Q_INVOKABLE void goBack();
     Q_INVOKABLE void sendText();
+    // Enter in the message field: sends, and returns true; with Shift held it does nothing and returns false, so the
+    // field inserts a line break.
+    Q_INVOKABLE bool sendOnEnter(Qt::KeyboardModifiers modifiers);
+    // A link clicked in the chat; only web and mail addresses reach the desktop.
+    Q_INVOKABLE void openLink(const QUrl &url);
     Q_INVOKABLE void pickFiles();
     Q_INVOKABLE void toggleAutoSave();
     // Puts line `row` of the transcript, as it is now, on the clipboard.
@@ -101,6 +109,7 @@ private:
     DeviceInfo _deviceInfo;
     PeerLinkPtr _socket;
     FileRowsModel _files;
+    ChatFollower _chatFollower;
     QString _snackText;
     QTimer _snackTimer;
     QUrl _viewedImage;
