@@ -8,6 +8,8 @@ set_target_properties(tavrin PROPERTIES INSTALL_RPATH "$ORIGIN/../${tavrin_priva
 install(TARGETS tavrin RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 install(TARGETS App LIBRARY DESTINATION ${tavrin_private_libdir})
 install(FILES tavrin.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
+install(FILES io.github.tavrin.Tavrin.metainfo.xml DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
+install(FILES copyright DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/tavrin)
 
 # The man page, built from its scdoc source when scdoc is there (scripts/install_deps.sh installs it).
 find_program(SCDOC scdoc)

@@ -18,6 +18,8 @@ packages=(
     # test: private network namespaces, a real DNS-SD daemon, a second WebSocket implementation, a headless display
     util-linux iproute2 procps python3 python3-websockets avahi-daemon avahi-utils dbus xvfb xauth xdotool x11-utils imagemagick
     clang-format
+    # the desktop entry's and the AppStream metainfo's validators
+    desktop-file-utils appstream
     # benchmarks: the HTTP download they compare against
     curl
     # fuzz targets: clang with its sanitizer and libFuzzer runtimes
