@@ -4,6 +4,7 @@
 #include "features/discovery_screen/presentation/ui/discovery_screen_state.h"
 #include "features/transfer_screen/application/waiting_files.h"
 #include "main/app_fonts.h"
+#include "main/theme_palette.h"
 #include "support/discovery_test_kit.h"
 #include "support/quick_items.h"
 #include "support/transfer_screen_rig.h"
@@ -78,6 +79,31 @@ QString longLine()
     return line;
 }
 
+// A long exchange both ways, with a link and a line typed over several lines.
+bool talkAtLength(TransferScreenRig &rig)
+{
+    const QStringList lines {
+        QStringLiteral("Are we still on for the trip?"),
+        QStringLiteral("Yes! Leaving at eight."),
+        QStringLiteral("The weather looks good: https://weather.example.org/coast"),
+        QStringLiteral("Perfect. Bringing the tent and two chairs.\nAnd the stove."),
+        QStringLiteral("I'll pack the food."),
+        QStringLiteral("Is the ferry booked?"),
+        QStringLiteral("Booked for 9:40, tickets are in my mail."),
+        QStringLiteral("Great, send them over when you can."),
+    };
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        if (i % 2 == 0) {
+            if (!rig.receiveText(lines.at(i)))
+                return false;
+            continue;
+        }
+        rig.controller().setInputText(lines.at(i));
+        rig.controller().sendText();
+    }
+    return rig.sendFile(rig.outboxFile(QStringLiteral("ferry-tickets.pdf")));
+}
+
 QQuickItem *findItem(QQuickView &view, const QString &name)
 {
     return findItem(view.contentItem(), name);
@@ -144,6 +170,23 @@ int main(int argc, char *argv[])
     if (!QTest::qWaitFor([&] { return findItem(view, QStringLiteral("page_0")); }))
         return 1;
     saved = grab(view, out.filePath(QStringLiteral("transfer-line-pages.png"))) && saved;
+    QMetaObject::invokeMethod(view.rootObject()->findChild<QObject *>(QStringLiteral("lineViewer")), "close");
+
+    if (!talkAtLength(rig))
+        return 1;
+    saved = grab(view, out.filePath(QStringLiteral("transfer-conversation.png"))) && saved;
+    QMetaObject::invokeMethod(findItem(view, QStringLiteral("chatList")), "positionViewAtBeginning");
+    if (!rig.receiveText(QStringLiteral("Did you see my last message?")))
+        return 1;
+    saved = grab(view, out.filePath(QStringLiteral("transfer-new-messages.png"))) && saved;
+    QMetaObject::invokeMethod(findItem(view, QStringLiteral("newMessagesButton")), "clicked");
+
+    ThemePalette::of(view.rootObject())->setDark(true);
+    saved = grab(view, out.filePath(QStringLiteral("transfer-conversation-dark.png"))) && saved;
+    view.rootObject()->findChild<QQuickItem *>(QStringLiteral("pages"))->setProperty("currentIndex", 1);
+    saved = grab(view, out.filePath(QStringLiteral("transfer-files-dark.png"))) && saved;
+    rig.router.pop();
+    saved = grab(view, out.filePath(QStringLiteral("discovery-dark.png"))) && saved;
     rig.router.clear();
     return saved ? 0 : 1;
 }

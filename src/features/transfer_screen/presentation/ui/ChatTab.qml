@@ -68,7 +68,9 @@ Item {
                         LineText {
                             objectName: "line_" + item.index
                             Layout.fillWidth: true
-                            text: item.linkedText !== "" ? item.linkedText : item.shownText
+                            // Links take the theme's accent, which reads on both schemes; rich text's own blue does not.
+                            text: item.linkedText !== "" ? "<style>a { color: " + Theme.accent + "; }</style>"
+                                                           + item.linkedText : item.shownText
                             textFormat: item.linkedText !== "" ? TextEdit.RichText : TextEdit.PlainText
                             onLinkActivated: link => tab.screenState.openLink(link)
 

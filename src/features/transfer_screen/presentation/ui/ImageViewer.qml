@@ -1,6 +1,7 @@
 pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
+import QtQuick.Controls.Material
 import Tavrin
 
 // A picture over the screen, fitted, with drag to pan and wheel or pinch to zoom. The close button, Escape or a tap
@@ -12,6 +13,8 @@ Popup {
 
     objectName: "imageViewer"
     parent: Overlay.overlay
+    // The overlay is outside the page, so the scheme is not inherited from it.
+    Material.theme: Theme.dark ? Material.Dark : Material.Light
     anchors.centerIn: parent
     width: parent ? parent.width * 0.9 : 0
     height: parent ? parent.height * 0.8 : 0

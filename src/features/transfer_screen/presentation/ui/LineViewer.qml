@@ -1,6 +1,7 @@
 pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
+import QtQuick.Controls.Material
 import Tavrin
 
 // The whole of one long transcript line over the screen, page after page in a scrolling list, so only the pages in
@@ -12,6 +13,8 @@ Popup {
 
     objectName: "lineViewer"
     parent: Overlay.overlay
+    // The overlay is outside the page, so the scheme is not inherited from it.
+    Material.theme: Theme.dark ? Material.Dark : Material.Light
     anchors.centerIn: parent
     width: parent ? parent.width * 0.9 : 0
     height: parent ? parent.height * 0.8 : 0
