@@ -54,6 +54,15 @@ public:
         QTest::mouseMove(&view, center(item));
     }
 
+    // Has the peer send `text`, the screen's first line, and returns that line's text item once the chat shows it.
+    QQuickItem *receivedLine(TransferScreenRig &rig, const QString &text)
+    {
+        const QString name = QStringLiteral("line_0");
+        if (!rig.receiveText(text) || !QTest::qWaitFor([&] { return item(name); }))
+            return nullptr;
+        return item(name);
+    }
+
     // A non-visual object, such as a tool tip, by its name.
     QObject *object(const QString &objectName) { return view.rootObject()->findChild<QObject *>(objectName); }
 
@@ -143,14 +152,12 @@ private Q_SLOTS:
         QCOMPARE(screen.item(QStringLiteral("filesTabButton"))->property("text").toString(), QStringLiteral("Files"));
     }
 
-    // A name too long for the header is cut there; hovering the title shows all of it.
     void darkSchemeRepaintsTheScreen()
     {
         TransferScreenRig rig;
         ScreenView screen(transferScreen, &rig.open());
         QVERIFY(screen.ready());
-        QVERIFY(rig.receiveText(u"hello"_s));
-        QTRY_VERIFY(screen.item(u"line_0"_s));
+        QVERIFY(screen.receivedLine(rig, u"hello"_s));
         ThemePalette *theme = ThemePalette::of(screen.view.rootObject());
         QVERIFY(theme);
         const auto pageColor
@@ -163,6 +170,7 @@ private Q_SLOTS:
         QCOMPARE(lineColor(), QVariant(ThemeColors::dark().text));
     }
 
+    // A name too long for the header is cut there; hovering the title shows all of it.
     void hoveringACutTitleShowsTheWholeName_data()
     {
         QTest::addColumn<QString>("peer");
@@ -319,9 +327,8 @@ private Q_SLOTS:
         TransferScreenRig rig;
         ScreenView screen(transferScreen, &rig.open());
         QVERIFY(screen.ready());
-        QVERIFY(rig.receiveText(u"see https://example.org/page, then reply"_s));
-        QTRY_VERIFY(screen.item(u"line_0"_s));
-        QQuickItem *line = screen.item(u"line_0"_s);
+        QQuickItem *line = screen.receivedLine(rig, u"see https://example.org/page, then reply"_s);
+        QVERIFY(line);
         QCOMPARE(line->property("textFormat").toInt(), int(Qt::RichText));
         QVERIFY(QMetaObject::invokeMethod(line, "linkActivated", Q_ARG(QString, u"https://example.org/page"_s)));
         QCOMPARE(rig.platform.opener.openedUrls, QList<QUrl> { QUrl(u"https://example.org/page"_s) });

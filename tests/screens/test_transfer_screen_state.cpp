@@ -22,20 +22,29 @@ private Q_SLOTS:
         QCOMPARE(std::get<TextEvent>(rig.peer.event(0)).text, QStringLiteral("hi"));
     }
 
-    void titleNamesThePeer_data()
+    // The header's title and the window's.
+    void titlesNameThePeer_data()
     {
         QTest::addColumn<QString>("name");
         QTest::addColumn<QString>("title");
-        QTest::newRow("named") << QStringLiteral("Desk") << QStringLiteral("Chat with Desk");
-        QTest::newRow("empty name") << QString() << QStringLiteral("Chat with ");
+        QTest::addColumn<QString>("windowTitle");
+        QTest::newRow("named") << QStringLiteral("Desk") << QStringLiteral("Chat with Desk")
+                               << QStringLiteral("Desk - Tavrin");
+        QTest::newRow("long") << QStringLiteral("A very long machine name that the header cuts")
+                              << QStringLiteral("Chat with A very long machine name that the header cuts")
+                              << QStringLiteral("A very long machine name that the header cuts - Tavrin");
+        QTest::newRow("empty name") << QString() << QStringLiteral("Chat with ") << QStringLiteral("Tavrin");
     }
 
-    void titleNamesThePeer()
+    void titlesNameThePeer()
     {
         QFETCH(QString, name);
         QFETCH(QString, title);
+        QFETCH(QString, windowTitle);
         TransferScreenRig rig;
-        QCOMPARE(rig.open(name).title(), title);
+        const TransferScreenState &screen = rig.open(name);
+        QCOMPARE(screen.title(), title);
+        QCOMPARE(screen.windowTitle(), windowTitle);
     }
 
     void theLinkEndingPopsThePageAndTearsItDown()
@@ -167,24 +176,6 @@ private Q_SLOTS:
             screen.openLink(QUrl(link));
         QCOMPARE(rig.platform.opener.openedUrls,
             QList<QUrl>({ QUrl(u"https://example.org"_s), QUrl(u"mailto:me@example.org"_s) }));
-    }
-
-    void windowTitleNamesThePeer_data()
-    {
-        QTest::addColumn<QString>("peer");
-        QTest::addColumn<QString>("title");
-        QTest::newRow("named") << QStringLiteral("Desk") << QStringLiteral("Desk - Tavrin");
-        QTest::newRow("long") << QStringLiteral("A very long machine name that the header cuts")
-                              << QStringLiteral("A very long machine name that the header cuts - Tavrin");
-        QTest::newRow("no name") << QString() << QStringLiteral("Tavrin");
-    }
-
-    void windowTitleNamesThePeer()
-    {
-        QFETCH(QString, peer);
-        QFETCH(QString, title);
-        TransferScreenRig rig;
-        QCOMPARE(rig.open(peer).windowTitle(), title);
     }
 
     void copyPutsTheLineAsItIsNowOnTheClipboardAndShowsTheSnackBar()
