@@ -6,6 +6,7 @@
 #include "platform/qt/qt_file_dialogs.h"
 #include "platform/qt/settings_preference_store.h"
 #include "platform/qt/standard_path_provider.h"
+#include "platform/qt/tray_notifier.h"
 
 #include <exception>
 
@@ -44,6 +45,7 @@ QList<PlatformPlugin> appPlugins()
         platformPlugin<Clipboard, QtClipboard>(u"QtClipboard"_s),
         platformPlugin<FileOpener, QtFileOpener>(u"QtFileOpener"_s),
         platformPlugin<ColorSchemeSource, PortalColorScheme>(u"PortalColorScheme"_s),
+        platformPlugin<Notifier, TrayNotifier>(u"TrayNotifier"_s),
     };
 }
 

@@ -26,7 +26,7 @@ template<typename Interface, typename Implementation> PlatformPlugin platformPlu
 void registerPlugins(ServiceRegistry &registry, const QList<PlatformPlugin> &plugins);
 
 // The App's own Qt implementations: file picking, open and save dialogs, directories, preferences, clipboard, opening
-// files and the desktop's colour scheme.
+// files, the desktop's colour scheme and notifications.
 QList<PlatformPlugin> appPlugins();
 
 // Registers appPlugins(); runs at start-up, before appMain.

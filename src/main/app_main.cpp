@@ -3,18 +3,52 @@
 #include "di/configure_dependencies.h"
 #include "di/service_registry.h"
 #include "features/transfer_screen/application/waiting_files.h"
+#include "features/transfer_screen/presentation/ui/transfer_screen_state.h"
 #include "main/app_fonts.h"
+#include "main/arrival_notifications.h"
 #include "main/theme_palette.h"
 #include "platform/color_scheme_source.h"
+#include "platform/notifier.h"
 #include "platform/path_provider.h"
+#include "platform/preference_store.h"
 #include "router/app_router.h"
 
 #include <QCoreApplication>
+#include <QGuiApplication>
 #include <QLocale>
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickStyle>
 #include <QQuickWidget>
+
+namespace {
+
+// Texts and files that arrive while the window is in the background raise a notification and count on the status
+// icon; clicking either brings the window forward.
+void followArrivals(QQuickWidget &view, AppRouter &router, ServiceRegistry &registry)
+{
+    Notifier &notifier = registry.get<Notifier>();
+    auto *arrivals = new ArrivalNotifications(notifier, registry.get<PreferenceStore>(),
+        [] { return QGuiApplication::applicationState() == Qt::ApplicationActive; });
+    arrivals->setParent(&view);
+    QObject::connect(
+        qGuiApp, &QGuiApplication::applicationStateChanged, arrivals, [arrivals](Qt::ApplicationState state) {
+            if (state == Qt::ApplicationActive)
+                arrivals->windowActivated();
+        });
+    QObject::connect(&router, &AppRouter::pagePushed, arrivals, [arrivals](const QString &, ScreenState *page) {
+        if (const auto *transfer = qobject_cast<TransferScreenState *>(page))
+            arrivals->watch(*transfer->messages(), transfer->peerName());
+    });
+    QObject::connect(&notifier, &Notifier::activated, &view, [&view] {
+        QWidget *window = view.window();
+        window->showNormal();
+        window->raise();
+        window->activateWindow();
+    });
+}
+
+} // namespace
 
 void appMain(QQuickWidget &view, const QStringList &waitingFiles)
 {
@@ -45,5 +79,6 @@ void appMain(QQuickWidget &view, const QStringList &waitingFiles)
         if (const ScreenState *page = router.topPage())
             view.window()->setWindowTitle(page->windowTitle());
     });
+    followArrivals(view, router, registry);
     router.start();
 }

@@ -60,6 +60,7 @@ public:
     // Disposes the controller, which ends the link, then releases it and stops the watcher.
     void tearDown() override;
 
+    QString peerName() const { return _deviceInfo.name(); }
     QString title() const { return QStringLiteral("Chat with ") + _deviceInfo.name(); }
     // "<peer> - Tavrin", or the plain application name for a peer without a name.
     QString windowTitle() const override;

@@ -1,0 +1,37 @@
+#pragma once
+
+#include <QAbstractItemModel>
+#include <QObject>
+
+#include <functional>
+
+class Notifier;
+class PreferenceStore;
+
+// Tells the user about texts and files that arrive while the window is not active: a notification for each and the
+// count of unread items on the status icon, until the window is active again. Both can be turned off in the
+// preferences ("notify_arrivals", "show_unread_count"; absent means on).
+class ArrivalNotifications : public QObject {
+    Q_OBJECT
+public:
+    static inline const QString notifyKey = QStringLiteral("notify_arrivals");
+    static inline const QString unreadCountKey = QStringLiteral("show_unread_count");
+
+    ArrivalNotifications(Notifier &notifier, PreferenceStore &preferences, std::function<bool()> windowIsActive);
+
+    // Takes every line that `transcript` (a TranscriptModel) gains from `peer` as arrived, until either goes.
+    void watch(const QAbstractItemModel &transcript, const QString &peer);
+    // A line from `peer` has arrived: a text, or a file's line.
+    void lineArrived(const QString &peer, const QString &line);
+    // The window became active: everything is seen.
+    void windowActivated();
+    int unreadCount() const { return _unread; }
+
+private:
+    bool _isOn(const QString &key) const;
+
+    Notifier &_notifier;
+    PreferenceStore &_preferences;
+    std::function<bool()> _windowIsActive;
+    int _unread = 0;
+};
