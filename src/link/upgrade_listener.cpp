@@ -127,12 +127,23 @@ UpgradeListener::UpgradeListener(asio::io_context &context, int maxConnections, 
     , _onUpgraded(std::move(onUpgraded))
 { }
 
-unsigned short UpgradeListener::listen()
+unsigned short UpgradeListener::listen(unsigned short preferredPort)
 {
-    // No SO_REUSEADDR: the port is ours alone.
-    const tcp::endpoint any(asio::ip::address_v4::any(), 0);
-    _acceptor.open(any.protocol());
-    _acceptor.bind(any);
+    _acceptor.open(tcp::v4());
+    if (preferredPort != 0) {
+        // Address reuse lets a new run take the port back while the last run's connections linger in TIME_WAIT; on
+        // Linux it never lets two sockets listen on one port, so the port is still ours alone.
+        _acceptor.set_option(tcp::acceptor::reuse_address(true));
+        boost::system::error_code taken;
+        _acceptor.bind(tcp::endpoint(asio::ip::address_v4::any(), preferredPort), taken);
+        if (!taken) {
+            _acceptor.listen();
+            return _acceptor.local_endpoint().port();
+        }
+        _acceptor.close();
+        _acceptor.open(tcp::v4());
+    }
+    _acceptor.bind(tcp::endpoint(asio::ip::address_v4::any(), 0));
     _acceptor.listen();
     return _acceptor.local_endpoint().port();
 }

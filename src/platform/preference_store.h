@@ -13,4 +13,11 @@ public:
     virtual std::optional<QVariant> value(const QString &key) const = 0;
     // True once the store has accepted and persisted the value.
     virtual bool setBool(const QString &key, bool value) = 0;
+    // Like setBool for a text, a number or a list of them. A store that keeps only flags refuses it.
+    virtual bool setValue(const QString &key, const QVariant &value)
+    {
+        Q_UNUSED(key)
+        Q_UNUSED(value)
+        return false;
+    }
 };

@@ -98,8 +98,8 @@ int main(int argc, char *argv[])
     // Files given to the program wait on the discovery screen; nothing is sent here.
     WaitingFiles waiting([](const QStringList &) { return QtFuture::makeReadyFuture(); });
     TransferScreenRig rig([&discovery, &waiting](AppRouter &router) {
-        return std::make_unique<DiscoveryScreenState>(
-            discovery.controller, router, discovery.network, discovery.device, systemClock(), &waiting);
+        return std::make_unique<DiscoveryScreenState>(discovery.controller, router, discovery.network, discovery.device,
+            discovery.settings, systemClock(), &waiting);
     });
 
     QQuickView view;

@@ -26,6 +26,11 @@ std::optional<QVariant> FakePreferenceStore::value(const QString &key) const
 
 bool FakePreferenceStore::setBool(const QString &key, bool value)
 {
+    return setValue(key, value);
+}
+
+bool FakePreferenceStore::setValue(const QString &key, const QVariant &value)
+{
     if (refuseWrites)
         return false;
     values.insert(key, value);

@@ -23,6 +23,11 @@ std::optional<QVariant> SettingsPreferenceStore::value(const QString &key) const
 
 bool SettingsPreferenceStore::setBool(const QString &key, bool value)
 {
+    return setValue(key, value);
+}
+
+bool SettingsPreferenceStore::setValue(const QString &key, const QVariant &value)
+{
     _settings.setValue(key, value);
     _settings.sync();
     return _settings.status() == QSettings::NoError;

@@ -12,6 +12,7 @@ public:
 
     std::optional<QVariant> value(const QString &key) const override;
     bool setBool(const QString &key, bool value) override;
+    bool setValue(const QString &key, const QVariant &value) override;
 
 private:
     QSettings _settings;

@@ -4,7 +4,8 @@ import QtQuick.Controls
 import QtQuick.Layouts
 import Tavrin
 
-// The first page: logo, title and the peers on the network; a tap on a peer connects to it.
+// The first page: logo, title and the peers on the network; a tap on a peer connects to it. The settings button
+// opens the settings; a peer that opens a link is asked about in the consent prompt.
 Page {
     id: screen
 
@@ -13,6 +14,26 @@ Page {
     objectName: "discoveryScreen"
     background: Rectangle {
         color: Theme.pageBackground
+    }
+
+    ToolButton {
+        objectName: "settingsButton"
+        anchors.top: parent.top
+        anchors.right: parent.right
+        anchors.margins: 8
+        z: 1
+        text: qsTr("Settings")
+        onClicked: settingsDialog.open()
+    }
+
+    PeerSettingsDialog {
+        id: settingsDialog
+
+        settings: screen.screenState.settings
+    }
+
+    ConsentPrompt {
+        consent: screen.screenState.consent
     }
 
     ColumnLayout {
@@ -44,6 +65,53 @@ Page {
         }
 
         Label {
+            objectName: "ownAddress"
+            visible: screen.screenState.ownAddress !== ""
+            Layout.fillWidth: true
+            Layout.bottomMargin: 8
+            horizontalAlignment: Text.AlignHCenter
+            color: Theme.secondaryText
+            text: qsTr("This computer: %1").arg(screen.screenState.ownAddress)
+        }
+
+        RowLayout {
+            Layout.fillWidth: true
+            Layout.leftMargin: 16
+            Layout.rightMargin: 16
+            spacing: 8
+
+            TextField {
+                id: addressField
+
+                objectName: "addressField"
+                Layout.fillWidth: true
+                placeholderText: qsTr("Connect by address, as in 192.168.1.20:50123")
+                onAccepted: screen.screenState.connectToAddress(addressField.text)
+            }
+
+            Button {
+                objectName: "connectButton"
+                text: qsTr("Connect")
+                onClicked: screen.screenState.connectToAddress(addressField.text)
+            }
+        }
+
+        Label {
+            objectName: "addressError"
+            visible: screen.screenState.addressError !== ""
+            Layout.fillWidth: true
+            Layout.leftMargin: 16
+            Layout.rightMargin: 16
+            wrapMode: Text.Wrap
+            color: "#B3261E"
+            text: screen.screenState.addressError
+        }
+
+        Item {
+            Layout.preferredHeight: 12
+        }
+
+        Label {
             objectName: "waitingFilesBanner"
             visible: screen.screenState.waitingFilesText !== ""
             Layout.fillWidth: true
@@ -71,6 +139,8 @@ Page {
             radius: 16
 
             Label {
+                id: emptyStateText
+
                 objectName: "emptyStateText"
                 visible: screen.screenState.devices.isEmpty
                 anchors.centerIn: parent
@@ -79,6 +149,19 @@ Page {
                 wrapMode: Text.Wrap
                 color: "black"
                 text: "Откройте приложение на другом устройстве, которое подключено к той же сети WI-FI"
+            }
+
+            Label {
+                objectName: "emptyListHelp"
+                visible: emptyStateText.visible && screen.screenState.emptyListHelp !== ""
+                anchors.top: emptyStateText.bottom
+                anchors.topMargin: 16
+                anchors.horizontalCenter: parent.horizontalCenter
+                width: parent.width - 48
+                horizontalAlignment: Text.AlignHCenter
+                wrapMode: Text.Wrap
+                color: Theme.secondaryText
+                text: screen.screenState.emptyListHelp
             }
 
             ListView {

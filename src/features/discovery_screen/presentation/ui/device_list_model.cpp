@@ -1,5 +1,7 @@
 #include "features/discovery_screen/presentation/ui/device_list_model.h"
 
+#include "features/discovery_screen/presentation/ui/peer_labels.h"
+
 QString DeviceListModel::iconKindForType(const QString &deviceType)
 {
     if (deviceType == u"ПК")
@@ -51,9 +53,9 @@ QVariant DeviceListModel::data(const QModelIndex &index, int role) const
     const DeviceInfo &device = _rows.at(index.row());
     switch (role) {
     case NameRole:
-        return device.name();
+        return PeerLabels::title(device);
     case SubtitleRole:
-        return device.ip() + u':' + QString::number(device.tcpPort());
+        return PeerLabels::place(device);
     case IconKindRole:
         return iconKindForType(device.deviceType());
     default:

@@ -6,8 +6,8 @@
 #include <QtQml/qqmlregistration.h>
 
 // The peers that the discovery screen lists: every record except those of this machine, in the registry's order.
-// Roles: "name"; "subtitle", the record's ip, ":" and tcpPort; "iconKind", one of "desktop", "phone", "tablet",
-// "other" by the record's device type.
+// Roles: "name", PeerLabels::title; "subtitle", PeerLabels::place (host name, ip and tcpPort); "iconKind", one of
+// "desktop", "phone", "tablet", "other" by the record's device type.
 class DeviceListModel : public QAbstractListModel {
     Q_OBJECT
     QML_ELEMENT
