@@ -545,6 +545,42 @@ private Q_SLOTS:
         QCOMPARE(helpChanged.size(), 3);
     }
 
+    // A peer linked with before is listed under Recent after a restart while it is not heard, and a tap tries the
+    // address it was last reached at.
+    void recentPeersOutliveARestart()
+    {
+        PeerServer peer;
+        const DeviceInfo desk = peerRecord(QStringLiteral("127.0.0.1"), QStringLiteral("Desk"), peer.port);
+        QVariantMap kept;
+        {
+            Fixture f;
+            f.boot();
+            f.publish({ desk });
+            QCOMPARE(f.screen().recentPeers()->rowCount(), 0);
+            f.screen().connectToRow(0);
+            QTRY_COMPARE(f.router.depth(), 2);
+            kept = f.rig.preferences.values;
+        }
+        Fixture f;
+        f.rig.preferences.values = kept;
+        f.boot();
+        const DeviceListModel &recent = *f.screen().recentPeers();
+        QCOMPARE(recent.rowCount(), 1);
+        QCOMPARE(recent.index(0).data(DeviceListModel::NameRole).toString(), QStringLiteral("Desk"));
+        QCOMPARE(recent.index(0).data(DeviceListModel::SubtitleRole).toString(),
+            QStringLiteral("Offline, last at room · 127.0.0.1:%1").arg(peer.port));
+
+        f.screen().connectToRecent(0);
+        QTRY_COMPARE(f.router.depth(), 2);
+        QTRY_COMPARE(peer.accepted.size(), 2);
+        QCOMPARE(f.transferArgs().deviceInfo.ip(), desk.ip());
+        QCOMPARE(f.transferArgs().deviceInfo.tcpPort(), desk.tcpPort());
+
+        // Heard again, it is listed with the live peers only.
+        f.publish({ desk });
+        QCOMPARE(recent.rowCount(), 0);
+    }
+
     void tearDownDisposesTheController()
     {
         Fixture f;

@@ -1,8 +1,7 @@
 #include "features/discovery_screen/application/peer_settings.h"
 
+#include "features/discovery_screen/application/preference_rows.h"
 #include "platform/preference_store.h"
-
-#include <QStringList>
 
 using namespace Qt::StringLiterals;
 
@@ -10,7 +9,7 @@ namespace {
 
 const QString deviceNameKey = u"device_name"_s;
 const QString askBeforeConnectingKey = u"ask_before_peer_connects"_s;
-// Name and host of each peer in turn, one flat list: a settings file keeps a list of texts as it is written.
+// Rows of name and host.
 const QString alwaysAcceptedKey = u"always_accepted_peers"_s;
 const QString serverPortKey = u"server_port"_s;
 
@@ -19,6 +18,7 @@ const QString serverPortKey = u"server_port"_s;
 PeerSettings::PeerSettings(PreferenceStore &store, QObject *parent)
     : QObject(parent)
     , _store(store)
+    , _recentPeers(store)
 { }
 
 std::optional<QString> PeerSettings::deviceName() const
@@ -52,10 +52,9 @@ void PeerSettings::setAskBeforeConnecting(bool ask)
 
 QList<KnownPeer> PeerSettings::alwaysAccepted() const
 {
-    const QStringList flat = _store.value(alwaysAcceptedKey).value_or(QVariant()).toStringList();
     QList<KnownPeer> peers;
-    for (qsizetype i = 0; i + 1 < flat.size(); i += 2)
-        peers.append({ .name = flat.at(i), .host = flat.at(i + 1) });
+    for (const QStringList &row : PreferenceRows::read(_store, alwaysAcceptedKey, 2))
+        peers.append({ .name = row.at(0), .host = row.at(1) });
     return peers;
 }
 
@@ -97,9 +96,9 @@ void PeerSettings::setServerPort(quint16 port)
 
 void PeerSettings::_storeAlwaysAccepted(const QList<KnownPeer> &peers)
 {
-    QStringList flat;
+    QList<QStringList> rows;
     for (const KnownPeer &peer : peers)
-        flat << peer.name << peer.host;
-    _store.setValue(alwaysAcceptedKey, flat);
+        rows.append({ peer.name, peer.host });
+    PreferenceRows::write(_store, alwaysAcceptedKey, rows);
     Q_EMIT alwaysAcceptedChanged();
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "features/discovery_screen/application/recent_peers.h"
+
 #include <QList>
 #include <QObject>
 #include <QString>
@@ -17,7 +19,8 @@ struct KnownPeer {
 };
 
 // This machine's choices about peers, kept in the preference store so that they hold across runs: the name sent in
-// beacons, whether a peer must be let in by hand, the peers let in always, and the port the link server got last.
+// beacons, whether a peer must be let in by hand, the peers let in always, the port the link server got last, and the
+// peers linked with lately.
 class PeerSettings : public QObject {
     Q_OBJECT
 public:
@@ -42,6 +45,8 @@ public:
     std::optional<quint16> serverPort() const;
     void setServerPort(quint16 port);
 
+    RecentPeers &recentPeers() { return _recentPeers; }
+
 Q_SIGNALS:
     void deviceNameChanged();
     void askBeforeConnectingChanged();
@@ -51,4 +56,5 @@ private:
     void _storeAlwaysAccepted(const QList<KnownPeer> &peers);
 
     PreferenceStore &_store;
+    RecentPeers _recentPeers;
 };

@@ -174,57 +174,41 @@ Page {
                 clip: true
                 model: screen.screenState.devices
 
-                delegate: ItemDelegate {
-                    id: row
+                delegate: PeerRow {
+                    id: deviceRow
 
-                    required property int index
-                    required property string name
-                    required property string subtitle
-                    required property string iconKind
-
-                    objectName: "deviceRow_" + index
+                    objectName: "deviceRow_" + deviceRow.index
                     width: ListView.view.width
-                    leftPadding: 20
-                    rightPadding: 20
-                    onClicked: screen.screenState.connectToRow(index)
-
-                    contentItem: RowLayout {
-                        spacing: 16
-
-                        Icon {
-                            objectName: "typeIcon"
-                            name: row.iconKind
-                        }
-
-                        ColumnLayout {
-                            Layout.fillWidth: true
-                            spacing: 2
-
-                            Label {
-                                Layout.fillWidth: true
-                                text: row.name
-                                elide: Text.ElideRight
-                                font.pixelSize: 16
-                            }
-
-                            Label {
-                                objectName: "subtitle"
-                                Layout.fillWidth: true
-                                text: row.subtitle
-                                color: Theme.secondaryText
-                            }
-                        }
-                    }
-
-                    Rectangle {
-                        anchors.left: parent.left
-                        anchors.right: parent.right
-                        anchors.bottom: parent.bottom
-                        height: 1
-                        color: Theme.divider
-                    }
+                    onClicked: screen.screenState.connectToRow(deviceRow.index)
                 }
             }
+        }
+
+        Label {
+            objectName: "recentTitle"
+            visible: !screen.screenState.recentPeers.isEmpty
+            Layout.leftMargin: 20
+            text: qsTr("Recent")
+            font.weight: 600
+        }
+
+        Repeater {
+            model: screen.screenState.recentPeers
+
+            delegate: PeerRow {
+                id: recentRow
+
+                objectName: "recentRow_" + recentRow.index
+                Layout.fillWidth: true
+                Layout.leftMargin: 16
+                Layout.rightMargin: 16
+                onClicked: screen.screenState.connectToRecent(recentRow.index)
+            }
+        }
+
+        Item {
+            visible: !screen.screenState.recentPeers.isEmpty
+            Layout.preferredHeight: 16
         }
     }
 }

@@ -2,6 +2,11 @@
 
 #include "features/discovery_screen/presentation/ui/peer_labels.h"
 
+DeviceListModel::DeviceListModel(Presence presence, QObject *parent)
+    : QAbstractListModel(parent)
+    , _presence(presence)
+{ }
+
 QString DeviceListModel::iconKindForType(const QString &deviceType)
 {
     if (deviceType == u"ПК")
@@ -55,7 +60,8 @@ QVariant DeviceListModel::data(const QModelIndex &index, int role) const
     case NameRole:
         return PeerLabels::title(device);
     case SubtitleRole:
-        return PeerLabels::place(device);
+        return _presence == Presence::Heard ? PeerLabels::place(device)
+                                            : tr("Offline, last at %1").arg(PeerLabels::place(device));
     case IconKindRole:
         return iconKindForType(device.deviceType());
     default:

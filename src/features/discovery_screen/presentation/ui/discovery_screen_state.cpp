@@ -61,9 +61,19 @@ QString DiscoveryScreenState::waitingFilesText() const
 
 void DiscoveryScreenState::connectToRow(int row)
 {
-    if (row < 0 || row >= _devices.rowCount())
+    _connectTo(_devices, row);
+}
+
+void DiscoveryScreenState::connectToRecent(int row)
+{
+    _connectTo(_recentPeers, row);
+}
+
+void DiscoveryScreenState::_connectTo(const DeviceListModel &list, int row)
+{
+    if (row < 0 || row >= list.rowCount())
         return;
-    const DeviceInfo &device = _devices.device(row);
+    const DeviceInfo device = list.device(row);
     Async::logFailure(_connect(device), lcLink, QStringLiteral("Opening a link to %1").arg(device.ip()));
 }
 
@@ -173,13 +183,23 @@ void DiscoveryScreenState::_onLinkGranted(const DeviceInfo &device, const PeerLi
 
 void DiscoveryScreenState::_navigate(const DeviceInfo &device, PeerLinkPtr link)
 {
+    _peerSettings.recentPeers().remember(device);
+    _refreshList();
     _navigating = true;
     _router.push(TransferRoute(device, std::move(link))).then(this, [this] { _navigating = false; });
 }
 
 void DiscoveryScreenState::_refreshList()
 {
-    _devices.show(_controller.devices(), _ownIp);
+    const QList<DeviceInfo> heard = _controller.devices();
+    _devices.show(heard, _ownIp);
+    QList<DeviceInfo> offline = _peerSettings.recentPeers().list(_clock());
+    offline.removeIf([&heard](const DeviceInfo &recent) {
+        return std::any_of(heard.cbegin(), heard.cend(), [&recent](const DeviceInfo &live) {
+            return live.name() == recent.name() && live.roomCode() == recent.roomCode();
+        });
+    });
+    _recentPeers.show(offline, QString());
     if (!_devices.isEmpty()) {
         _emptyListTimer.stop();
         _showEmptyListHelp(false);

@@ -34,6 +34,8 @@ class DiscoveryScreenState : public ScreenState {
     QML_ELEMENT
     QML_UNCREATABLE("Made by the router")
     Q_PROPERTY(DeviceListModel *devices READ devices CONSTANT)
+    // Peers linked with before and not heard now, newest first, at the address they were last reached at.
+    Q_PROPERTY(DeviceListModel *recentPeers READ recentPeers CONSTANT)
     Q_PROPERTY(PeerSettingsState *settings READ settings CONSTANT)
     Q_PROPERTY(LinkConsent *consent READ consent CONSTANT)
     // Where peers reach this machine, "192.168.1.5:50123" ("port 50123" without a Wi-Fi address); empty until the
@@ -58,6 +60,7 @@ public:
     void tearDown() override;
 
     DeviceListModel *devices() { return &_devices; }
+    DeviceListModel *recentPeers() { return &_recentPeers; }
     PeerSettingsState *settings() { return &_settings; }
     LinkConsent *consent() { return &_consent; }
     QString waitingFilesText() const;
@@ -67,6 +70,8 @@ public:
 
     // A tap on a row of `devices`.
     Q_INVOKABLE void connectToRow(int row);
+    // A tap on a row of `recentPeers`: tries the address it was last reached at.
+    Q_INVOKABLE void connectToRecent(int row);
     // Connects to the peer at a typed "host:port" (see parsePeerAddress), whether listed or not.
     Q_INVOKABLE void connectToAddress(const QString &typed);
 
@@ -89,6 +94,7 @@ private:
     void _onLinkGranted(const DeviceInfo &device, const PeerLinkPtr &link);
     void _navigate(const DeviceInfo &device, PeerLinkPtr link);
     void _refreshList();
+    void _connectTo(const DeviceListModel &list, int row);
 
     DiscoveryController &_controller;
     AppRouter &_router;
@@ -111,6 +117,7 @@ private:
     // arrives while a transfer page is open is closed rather than left open and unused.
     std::weak_ptr<PeerLink> _lastIncomingLink;
     DeviceListModel _devices;
+    DeviceListModel _recentPeers { DeviceListModel::Presence::Offline };
     PeerSettingsState _settings;
     LinkConsent _consent;
 };

@@ -6,11 +6,16 @@ using namespace Qt::StringLiterals;
 
 namespace PeerLabels {
 
+QString title(const QString &name)
+{
+    if (name == DeviceInfo::unknownModelName)
+        return QCoreApplication::translate("PeerLabels", "Unknown device");
+    return name;
+}
+
 QString title(const DeviceInfo &device)
 {
-    if (device.name() == DeviceInfo::unknownModelName)
-        return QCoreApplication::translate("PeerLabels", "Unknown device");
-    return device.name();
+    return title(device.name());
 }
 
 QString place(const DeviceInfo &device)

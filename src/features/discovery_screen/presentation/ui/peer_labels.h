@@ -8,6 +8,7 @@
 namespace PeerLabels {
 
 // The peer's name, or "Unknown device" for a peer whose platform could not say its model.
+QString title(const QString &name);
 QString title(const DeviceInfo &device);
 // Where the peer is: its host name (the room it announces) and its address, "host-a · 192.168.1.20:50123".
 QString place(const DeviceInfo &device);

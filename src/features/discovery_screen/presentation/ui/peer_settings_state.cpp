@@ -1,6 +1,7 @@
 #include "features/discovery_screen/presentation/ui/peer_settings_state.h"
 
 #include "features/discovery_screen/application/peer_settings.h"
+#include "features/discovery_screen/presentation/ui/peer_labels.h"
 
 using namespace Qt::StringLiterals;
 
@@ -38,7 +39,7 @@ QStringList PeerSettingsState::alwaysAccepted() const
 {
     QStringList rows;
     for (const KnownPeer &peer : _settings.alwaysAccepted())
-        rows << u"%1 (%2)"_s.arg(peer.name, peer.host);
+        rows << u"%1 (%2)"_s.arg(PeerLabels::title(peer.name), peer.host);
     return rows;
 }
 
