@@ -129,11 +129,11 @@ UpgradeListener::UpgradeListener(asio::io_context &context, int maxConnections, 
 
 unsigned short UpgradeListener::listen(unsigned short preferredPort)
 {
-    _acceptor.open(tcp::v4());
+    // Address reuse lets the next run take this port back while connections of this one linger in TIME_WAIT; a
+    // lingering connection holds the port against a new listener unless both have it set. On Linux it never lets two
+    // sockets listen on one port, so the port is still ours alone.
+    _openWithAddressReuse();
     if (preferredPort != 0) {
-        // Address reuse lets a new run take the port back while the last run's connections linger in TIME_WAIT; on
-        // Linux it never lets two sockets listen on one port, so the port is still ours alone.
-        _acceptor.set_option(tcp::acceptor::reuse_address(true));
         boost::system::error_code taken;
         _acceptor.bind(tcp::endpoint(asio::ip::address_v4::any(), preferredPort), taken);
         if (!taken) {
@@ -141,11 +141,17 @@ unsigned short UpgradeListener::listen(unsigned short preferredPort)
             return _acceptor.local_endpoint().port();
         }
         _acceptor.close();
-        _acceptor.open(tcp::v4());
+        _openWithAddressReuse();
     }
     _acceptor.bind(tcp::endpoint(asio::ip::address_v4::any(), 0));
     _acceptor.listen();
     return _acceptor.local_endpoint().port();
+}
+
+void UpgradeListener::_openWithAddressReuse()
+{
+    _acceptor.open(tcp::v4());
+    _acceptor.set_option(tcp::acceptor::reuse_address(true));
 }
 
 void UpgradeListener::start()

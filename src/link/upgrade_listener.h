@@ -33,6 +33,7 @@ public:
 private:
     class Attempt;
 
+    void _openWithAddressReuse();
     void _acceptNext();
     void _admit(boost::asio::ip::tcp::socket socket);
     void _acceptAfterPause();

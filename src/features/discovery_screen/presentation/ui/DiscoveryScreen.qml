@@ -85,7 +85,7 @@ Page {
 
                 objectName: "addressField"
                 Layout.fillWidth: true
-                placeholderText: qsTr("Connect by address, as in 192.168.1.20:50123")
+                placeholderText: qsTr("host:port of a peer")
                 onAccepted: screen.screenState.connectToAddress(addressField.text)
             }
 

@@ -94,7 +94,6 @@ void DiscoveryScreenState::connectToAddress(const QString &typed)
 
 void DiscoveryScreenState::_boot()
 {
-    _emptyListTimer.start();
     _ownIp = _network.wifiIPv4Address().value_or(QStringLiteral("0.0.0.0"));
     _refreshList();
     const QFuture<void> started = _controller.startServer(_peerSettings.serverPort().value_or(0))
@@ -103,6 +102,8 @@ void DiscoveryScreenState::_boot()
                                               _serverPort = port;
                                               _peerSettings.setServerPort(quint16(port));
                                               _showOwnAddress(port);
+                                              // The help names the server's port: its wait starts once that is known.
+                                              _refreshList();
                                               return _controller.start(_device.localHostName(), port);
                                           })
                                       .unwrap()

@@ -108,7 +108,7 @@ private:
     QString _ownAddress;
     QString _addressError;
     qint64 _serverPort = 0;
-    // Runs while the list is empty; the help shows once it fires.
+    // Runs while the list is empty and the server runs; the help shows once it fires.
     QTimer _emptyListTimer;
     bool _emptyListHelpShown = false;
     bool _navigating = false;
