@@ -4,12 +4,10 @@
 #include "platform/qt/settings_preference_store.h"
 #include "support/async_wait.h"
 #include "support/beacon_test_kit.h"
+#include "support/settings_test_file.h"
 #include "support/transfer_platform_fakes.h"
 
-#include <QDir>
-#include <QFile>
 #include <QNetworkDatagram>
-#include <QStandardPaths>
 #include <QTest>
 #include <QUdpSocket>
 
@@ -26,15 +24,8 @@ class PeerSettingsTest : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
-    void initTestCase()
-    {
-        QStandardPaths::setTestModeEnabled(true);
-        _settingsFile
-            = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) + "/Tavrin/Tavrin.conf"_L1;
-    }
-
-    void init() { QFile::remove(_settingsFile); }
-    void cleanup() { QFile::remove(_settingsFile); }
+    void init() { SettingsTestFile::remove(); }
+    void cleanup() { SettingsTestFile::remove(); }
 
     void beaconsCarryTheChosenNameElseTheModel_data()
     {
@@ -103,9 +94,6 @@ private Q_SLOTS:
         QVERIFY(
             SettingsPreferenceStore().value(u"always_accepted_peers"_s).value_or(QVariant()).toStringList().isEmpty());
     }
-
-private:
-    QString _settingsFile;
 };
 
 QTEST_GUILESS_MAIN(PeerSettingsTest)
