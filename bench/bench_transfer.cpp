@@ -211,7 +211,7 @@ class NoPreferences : public PreferenceStore {
 public:
     std::optional<QVariant> value(const QString &) const override { return std::nullopt; }
     bool setBool(const QString &, bool) override { return false; }
-    bool setBytes(const QString &, const QByteArray &) override { return false; }
+    bool setValue(const QString &, const QVariant &) override { return false; }
 };
 
 // The transfer screen's controller taking the burst; reports when the last text is in its transcript.

@@ -559,6 +559,12 @@ Row runFlood(const QString &self, const Flood &flood, const QDir &work)
     qputenv("TMPDIR", QFile::encodeName(temporary));
     for (const char *variable : { "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME" })
         qunsetenv(variable);
+    // The floods measure links that reach the transfer screen, so the app lets peers in without asking.
+    QDir(home).mkpath(u".config/Tavrin"_s);
+    QFile settings(home + u"/.config/Tavrin/Tavrin.conf"_s);
+    if (!settings.open(QIODevice::WriteOnly) || settings.write("[General]\nask_before_peer_connects=false\n") < 0)
+        qFatal("cannot write the app's settings");
+    settings.close();
 
     Row row { flood, work.filePath(flood.name + u"/console.log"_s), {}, {} };
     ChildProcess app({ self, u"app"_s, row.consoleLog });

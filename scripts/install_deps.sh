@@ -17,6 +17,8 @@ packages=(
     qml6-module-qtquick qml6-module-qtqml
     # test: private network namespaces, a real DNS-SD daemon, a second WebSocket implementation, a headless display
     util-linux iproute2 procps python3 python3-websockets avahi-daemon avahi-utils dbus xvfb xauth xdotool x11-utils imagemagick
+    # test: dropping one host's beacons while its links still get through
+    nftables
     clang-format
     # the desktop entry's and the AppStream metainfo's validators
     desktop-file-utils appstream

@@ -3,6 +3,8 @@
 #include "di/register_module.h"
 #include "di/service_registry.h"
 #include "features/discovery_screen/application/discovery_service_udp.h"
+#include "features/discovery_screen/application/named_device_information.h"
+#include "features/discovery_screen/application/peer_settings.h"
 #include "features/discovery_screen/presentation/controller/discovery_controller.h"
 #include "features/transfer_screen/application/transfer_service.h"
 #include "features/transfer_screen/application/waiting_files.h"
@@ -30,9 +32,16 @@ ServiceRegistry &configureDependencies(ServiceRegistry &registry)
         FileSelector &selector = registry.get<FileSelector>();
         return std::make_unique<TransferService>(paths, picker, selector);
     });
+    registry.registerLazySingleton<PeerSettings>(
+        [&registry] { return std::make_unique<PeerSettings>(registry.get<PreferenceStore>()); });
+    registry.registerLazySingleton<NamedDeviceInformation>([&registry] {
+        DeviceInformation &platform = registry.get<DeviceInformation>();
+        PeerSettings &settings = registry.get<PeerSettings>();
+        return std::make_unique<NamedDeviceInformation>(platform, settings);
+    });
     registry.registerLazySingleton<DiscoveryServiceUdp>([&registry] {
         NetworkInfo &network = registry.get<NetworkInfo>();
-        DeviceInformation &device = registry.get<DeviceInformation>();
+        NamedDeviceInformation &device = registry.get<NamedDeviceInformation>();
         return std::make_unique<DiscoveryServiceUdp>(network, device);
     });
     registry.registerLazySingleton<LinkIoThread>([] { return std::make_unique<LinkIoThread>(); });

@@ -1,6 +1,7 @@
 #include "di/page_builders.h"
 
 #include "di/service_registry.h"
+#include "features/discovery_screen/application/peer_settings.h"
 #include "features/discovery_screen/presentation/controller/discovery_controller.h"
 #include "features/discovery_screen/presentation/ui/discovery_screen_state.h"
 #include "features/transfer_screen/application/waiting_files.h"
@@ -18,9 +19,10 @@ PageBuilders applicationPageBuilders(ServiceRegistry &registry)
                 DiscoveryController &controller = registry.get<DiscoveryController>();
                 NetworkInfo &network = registry.get<NetworkInfo>();
                 DeviceInformation &device = registry.get<DeviceInformation>();
+                PeerSettings &settings = registry.get<PeerSettings>();
                 WaitingFiles &waitingFiles = registry.get<WaitingFiles>();
                 return std::make_unique<DiscoveryScreenState>(
-                    controller, router, network, device, systemClock(), &waitingFiles);
+                    controller, router, network, device, settings, systemClock(), &waitingFiles);
             },
         .transfer =
             [&registry](AppRouter &router, const TransferRouteArgs &args) {

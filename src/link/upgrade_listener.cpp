@@ -127,14 +127,31 @@ UpgradeListener::UpgradeListener(asio::io_context &context, int maxConnections, 
     , _onUpgraded(std::move(onUpgraded))
 { }
 
-unsigned short UpgradeListener::listen()
+unsigned short UpgradeListener::listen(unsigned short preferredPort)
 {
-    // No SO_REUSEADDR: the port is ours alone.
-    const tcp::endpoint any(asio::ip::address_v4::any(), 0);
-    _acceptor.open(any.protocol());
-    _acceptor.bind(any);
+    // Address reuse lets the next run take this port back while connections of this one linger in TIME_WAIT; a
+    // lingering connection holds the port against a new listener unless both have it set. On Linux it never lets two
+    // sockets listen on one port, so the port is still ours alone.
+    _openWithAddressReuse();
+    if (preferredPort != 0) {
+        boost::system::error_code taken;
+        _acceptor.bind(tcp::endpoint(asio::ip::address_v4::any(), preferredPort), taken);
+        if (!taken) {
+            _acceptor.listen();
+            return _acceptor.local_endpoint().port();
+        }
+        _acceptor.close();
+        _openWithAddressReuse();
+    }
+    _acceptor.bind(tcp::endpoint(asio::ip::address_v4::any(), 0));
     _acceptor.listen();
     return _acceptor.local_endpoint().port();
+}
+
+void UpgradeListener::_openWithAddressReuse()
+{
+    _acceptor.open(tcp::v4());
+    _acceptor.set_option(tcp::acceptor::reuse_address(true));
 }
 
 void UpgradeListener::start()

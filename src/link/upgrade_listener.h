@@ -20,9 +20,10 @@ public:
 
     UpgradeListener(boost::asio::io_context &context, int maxConnections, Upgraded onUpgraded);
 
-    // Binds 0.0.0.0 on a port the system picks and listens. Call before start(), on any thread; throws
-    // boost::system::system_error when the system refuses.
-    unsigned short listen();
+    // Binds 0.0.0.0 on `preferredPort` when it is free, else on a port the system picks, and listens; yields the port.
+    // 0 asks for any port. Call before start(), on any thread; throws boost::system::system_error when the system
+    // refuses.
+    unsigned short listen(unsigned short preferredPort = 0);
     // Accepts on the I/O thread until stop().
     void start();
     // Has the I/O thread close the listening socket and drop connections still sending their head, then call
@@ -32,6 +33,7 @@ public:
 private:
     class Attempt;
 
+    void _openWithAddressReuse();
     void _acceptNext();
     void _admit(boost::asio::ip::tcp::socket socket);
     void _acceptAfterPause();

@@ -26,7 +26,7 @@ WsServer::~WsServer()
         _listener->stop();
 }
 
-QFuture<qint64> WsServer::start()
+QFuture<qint64> WsServer::start(quint16 preferredPort)
 {
     auto listener = std::make_shared<UpgradeListener>(
         _io.context(), maxPeerConnections, [mailbox = _mailbox, this](std::shared_ptr<LinkSession> session) {
@@ -34,7 +34,7 @@ QFuture<qint64> WsServer::start()
         });
     qint64 port = 0;
     try {
-        port = listener->listen();
+        port = listener->listen(preferredPort);
     } catch (const boost::system::system_error &error) {
         return Async::failed<qint64>(
             QStringLiteral("WebSocket server cannot listen: %1").arg(QString::fromStdString(error.what())));

@@ -13,9 +13,9 @@ class LinkSession;
 class EventLoopMailbox;
 class UpgradeListener;
 
-// Accepts WebSocket links from peers on a port the system picks, on any request path; every other HTTP request gets
-// 400 with an empty body. The network side runs on the link I/O thread (UpgradeListener); accepted links are
-// published here, on the UI thread (see common/threads.h).
+// Accepts WebSocket links from peers on the port asked for, else on one the system picks, on any request path; every
+// other HTTP request gets 400 with an empty body. The network side runs on the link I/O thread (UpgradeListener);
+// accepted links are published here, on the UI thread (see common/threads.h).
 class WsServer : public QObject {
     Q_OBJECT
 public:
@@ -27,8 +27,9 @@ public:
     explicit WsServer(LinkIoThread io, QObject *parent = nullptr);
     ~WsServer() override;
 
-    // Listens on 0.0.0.0 and yields the port the system assigned.
-    QFuture<qint64> start();
+    // Listens on 0.0.0.0 and yields the port: `preferredPort` when it is free (so peers and firewall rules find this
+    // machine where they did before), else one the system assigns; 0 asks for any.
+    QFuture<qint64> start(quint16 preferredPort = 0);
     // Stops accepting; completes once the listening socket is closed. Links already published live on. Fails when the
     // server never started.
     QFuture<void> stop();

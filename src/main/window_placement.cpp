@@ -32,5 +32,5 @@ void WindowPlacement::restore(QWidget &window) const
 
 void WindowPlacement::save(const QWidget &window)
 {
-    _preferences.setBytes(geometryKey, window.saveGeometry());
+    _preferences.setValue(geometryKey, window.saveGeometry());
 }

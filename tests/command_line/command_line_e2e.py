@@ -128,7 +128,13 @@ class CommandLineEndToEnd(EndToEnd):
         return command
 
     def app(self, *waiting_files):
-        """The application on beta, with files waiting when given."""
+        """The application on beta, with files waiting when given. It lets peers in without asking: whether a command
+        speaks to the window is what this test is about, and asking is the two-host test's."""
+        config = os.path.join(self.hosts["beta"].home, ".config", "Tavrin", "Tavrin.conf")
+        if not os.path.exists(config):
+            os.makedirs(os.path.dirname(config), exist_ok=True)
+            with open(config, "w", encoding="utf-8") as settings:
+                settings.write("[General]\nask_before_peer_connects=false\n")
         label = f"beta-app-{len(self.peers) + 1}"
         peer = self.peers[label] = Peer(self.hosts["beta"], self.binary, label, waiting_files)
         peer.wait_text("Tavrin", 30)
@@ -244,8 +250,7 @@ class CommandLineEndToEnd(EndToEnd):
         self.app_peer = app
 
     def choose_alpha(self, app):
-        row = wait_until(lambda: next((text for text in app.texts() if text.startswith(ALPHA[1] + ":")), None), 10,
-                         "the app did not list alpha")
+        row = wait_until(lambda: self.listed_address(app, ALPHA[1]), 10, "the app did not list alpha")
         app.do(f"click {row}")
         app.wait_text("Chat with ", 10)
         wait_until(lambda: app.get("stack", "busy") is False, 5, "the app's transfer page did not settle")

@@ -40,8 +40,9 @@ private Q_SLOTS:
         PageBuilders builders = recordingPageBuilders();
         builders.discovery = [&rig](AppRouter &router) {
             return std::make_unique<DiscoveryScreenState>(
-                rig.controller, router, rig.network, rig.device, rig.clock.clock());
+                rig.controller, router, rig.network, rig.device, rig.settings, rig.clock.clock());
         };
+        rig.settings.setAskBeforeConnecting(false);
         AppRouter router(builders);
         router.start();
         auto &screen = static_cast<DiscoveryScreenState &>(*router.topPage());

@@ -27,6 +27,9 @@ VIRTUAL_HOSTS = os.path.join(ROOT, "scripts", "lib", "virtual_hosts.sh")
 ALPHA, BETA, GAMMA = ("alpha", "198.51.100.11"), ("beta", "198.51.100.12"), ("gamma", "198.51.100.13")
 # What the peers' Linux device information reports as the model when the firmware has no DMI table.
 NO_MODEL = "Неизвестное устройство"
+# How the screens draw a peer whose beacons carry NO_MODEL.
+NO_MODEL_SHOWN = "Unknown device"
+BEACON_PORT = 12345
 LISTED_WITHIN_S = 3.0
 MiB = 1024 * 1024
 
@@ -309,8 +312,12 @@ class EndToEnd:
     # --- helpers over the screens ---------------------------------------------------------------------------------
 
     def listed_address(self, peer, address):
-        """The subtitle («address:port») of the row for `address` in peer's list, if one is shown."""
-        return next((text for text in peer.texts() if text.startswith(address + ":")), None)
+        """The subtitle («host · address:port») of the row for `address` in peer's list of heard peers, if one is
+        shown."""
+        answer = peer.ask("rows deviceList subtitle")
+        # An empty list is hidden behind the text that explains it.
+        rows = answer["rows"] if answer["ok"] else []
+        return next((text for text in rows if f" · {address}:" in text), None)
 
     def send_text(self, peer, text, use_return):
         # Long texts are pasted: typing 10 KiB key by key re-lays the field out 10,000 times.
@@ -346,10 +353,13 @@ class EndToEnd:
         for peer, other in ((alpha, BETA), (beta, ALPHA)):
             left = LISTED_WITHIN_S - (time.monotonic() - max(alpha.started, beta.started))
             peer.wait_text(other[1] + ":", max(left, 0.05))
+        shown_name = NO_MODEL_SHOWN if self.model == NO_MODEL else self.model
         for peer, own, other in ((alpha, ALPHA, BETA), (beta, BETA, ALPHA)):
             texts = peer.texts()
-            check(self.model in texts, f"{peer.label} does not show the model «{self.model}»: {texts}")
-            check(not any(text.startswith(own[1] + ":") for text in texts), f"{peer.label} lists itself: {texts}")
+            check(shown_name in texts, f"{peer.label} does not show the model «{shown_name}»: {texts}")
+            check(f"{other[0]} · {other[1]}:" in " ".join(texts),
+                  f"{peer.label} does not show {other[0]}'s host name and address: {texts}")
+            check(self.listed_address(peer, own[1]) is None, f"{peer.label} lists itself: {texts}")
             # Its own beacons come back to it: the record is there, only the screen hides it.
             devices = wait_until(lambda: (lambda found: found if any(d["ip"] == own[1] for d in found) else None)(
                 peer.do("devices")["devices"]), 3, f"{peer.label} did not hear its own beacon")
@@ -357,21 +367,52 @@ class EndToEnd:
             check(record and record["roomCode"] == other[0] and record["name"] == self.model,
                   f"{peer.label}'s record of {other[0]} has not room {other[0]} and name {self.model}: {devices}")
 
-    def connect(self, from_peer, to_peer, to_address):
-        """Taps to_peer's row in from_peer; both must open their transfer screen titled after the other."""
+    def asked(self, peer, asker):
+        """Waits until peer asks whether `asker` (its host name and address) may connect; checks that nothing of the
+        link is shown before an answer."""
+        peer.wait_text("wants to connect", 10)
+        question = peer.get("consentQuestion", "text")
+        check(f"({asker[0]}, {asker[1]})" in question, f"{peer.label} asks «{question}» about {asker[0]}")
+        check(not any(text.startswith("Chat with ") for text in peer.texts()),
+              f"{peer.label} opened the transfer screen before it was accepted")
+
+    def tap_peer(self, from_peer, to_address):
         subtitle = wait_until(lambda: self.listed_address(from_peer, to_address), 10,
                               f"{from_peer.label} did not list {to_address}")
         from_peer.do(f"click {subtitle}")
-        for peer in (from_peer, to_peer):
+        return subtitle
+
+    def connect(self, from_peer, to_peer, to_address):
+        """Taps to_peer's row in from_peer; to_peer accepts; both must open their transfer screen titled after the
+        other."""
+        subtitle = self.tap_peer(from_peer, to_address)
+        self.accept_and_chat(from_peer, to_peer)
+        return subtitle
+
+    def accept_and_chat(self, from_peer, to_peer, from_peer_calls_it=None):
+        """to_peer accepts from_peer's link; both open the transfer screen, each titled with the other's name (or, in
+        from_peer, with `from_peer_calls_it`)."""
+        self.asked(to_peer, ALPHA if from_peer is self.peers["alpha"] else BETA)
+        to_peer.do("click acceptButton")
+        for peer, other_name in ((from_peer, from_peer_calls_it or self.model), (to_peer, self.model)):
             peer.wait_text("Chat with ", 10)
             # Clicks land where a user's would only once the page has stopped sliding in.
             wait_until(lambda: peer.get("stack", "busy") is False, 5, f"{peer.label}'s page did not settle")
             title = peer.get("transferScreen/title", "text")
-            check(title == "Chat with " + self.model, f"{peer.label}'s transfer screen is titled «{title}»")
-        return subtitle
+            check(title == "Chat with " + other_name, f"{peer.label}'s transfer screen is titled «{title}»")
 
     def step2_connect(self):
-        self.beta_subtitle = self.connect(self.peers["alpha"], self.peers["beta"], BETA[1])
+        alpha, beta = self.peers["alpha"], self.peers["beta"]
+        # Declined: beta never shows the link, and alpha is told by the link closing.
+        self.tap_peer(alpha, BETA[1])
+        self.asked(beta, ALPHA)
+        self.screenshot("step2-asked")
+        beta.do("click declineButton")
+        beta.wait_gone("wants to connect", 5)
+        alpha.wait_gone("Chat with ", 10)
+        wait_until(lambda: alpha.get("stack", "busy") is False, 5, "alpha's page did not settle")
+        check(not any(text.startswith("Chat with ") for text in beta.texts()), "beta opened a declined link")
+        self.beta_subtitle = self.connect(alpha, beta, BETA[1])
         self.screenshot("step2")
 
     def step3_texts(self):
@@ -476,6 +517,31 @@ class EndToEnd:
         for peer in (alpha, beta):
             peer.wait_gone("Chat with ", 10)
 
+    def step5b_typed_address(self):
+        """With beta's beacons dropped at alpha, alpha no longer lists beta and reaches it by its typed address."""
+        alpha, beta = self.peers["alpha"], self.peers["beta"]
+        drop_beacons = (f"add table inet tavrin_test\n"
+                        f"add chain inet tavrin_test input {{ type filter hook input priority 0; }}\n"
+                        f"add rule inet tavrin_test input udp dport {BEACON_PORT} drop\n")
+        subprocess.run(alpha.host.command("nft", "-f", "-"), input=drop_beacons, text=True, check=True)
+        try:
+            # Heard last before the drop, beta is forgotten after two purges at most.
+            wait_until(lambda: self.listed_address(alpha, BETA[1]) is None, 20,
+                       "alpha still lists beta with beta's beacons dropped")
+            own = beta.get("ownAddress", "text")
+            check(own.startswith(f"This computer: {BETA[1]}:"), f"beta shows its address as «{own}»")
+            self.beta_own_address = own
+            alpha.do(f"type addressField {own.split(': ', 1)[1]}")
+            alpha.do("click connectButton")
+            # A peer reached by its typed address is named by it.
+            self.accept_and_chat(alpha, beta, from_peer_calls_it=BETA[1])
+            self.screenshot("step5b")
+            alpha.do("click backButton")
+            for peer in (alpha, beta):
+                peer.wait_gone("Chat with ", 10)
+        finally:
+            subprocess.run(alpha.host.command("nft", "delete", "table", "inet", "tavrin_test"), check=True)
+
     def step6_dns_sd(self):
         alpha, gamma = self.peers["alpha"], self.hosts["gamma"]
         if gamma.avahi != "running" or self.hosts["alpha"].avahi != "running":
@@ -486,7 +552,7 @@ class EndToEnd:
             gamma.command("avahi-publish-service", "Gamma service", "_p2ptransfer._tcp", "50123", "name=Gamma phone",
                           "room=gamma-room"), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         alpha.wait_text("gamma.local:50123", 10)
-        row = alpha.rows("deviceList", "subtitle").index("gamma.local:50123")
+        row = alpha.rows("deviceList", "subtitle").index("gamma-room · gamma.local:50123")
         check(alpha.get(f"deviceList/deviceRow_{row}/typeIcon", "name") == "desktop",
               "alpha does not show the DNS-SD service with the desktop icon")
         check("Gamma phone" in alpha.texts(), f"alpha does not show the service's name: {alpha.texts()}")
@@ -516,15 +582,18 @@ class EndToEnd:
         else:
             print("  alpha returned to discovery by itself after beta was killed")
         alpha.wait_gone("Chat with ", 10)
-        old_subtitle = self.listed_address(alpha, BETA[1])
-        self.start_peer("beta")
-        wait_until(lambda: (self.listed_address(alpha, BETA[1]) or old_subtitle) != old_subtitle, 15,
-                   "alpha did not list the restarted beta")
-        self.connect(alpha, self.peers["beta"], BETA[1])
+        beta = self.start_peer("beta")
+        # The restarted beta takes the port of its last run again, so alpha's row for it stays right.
+        wait_until(lambda: beta.get("ownAddress", "text") == self.beta_own_address, 10,
+                   f"the restarted beta is not at its last address {self.beta_own_address}")
+        # Heard by beta first, alpha is asked about by name rather than as an unknown address.
+        wait_until(lambda: self.listed_address(beta, ALPHA[1]), 10, "the restarted beta did not list alpha")
+        self.connect(alpha, beta, BETA[1])
 
     def steps(self):
         return [self.step1_each_lists_the_other, self.step2_connect, self.step3_texts, self.step4_files,
-                self.step5_back_and_again, self.step6_dns_sd, self.step7_peer_killed_mid_transfer]
+                self.step5_back_and_again, self.step5b_typed_address, self.step6_dns_sd,
+                self.step7_peer_killed_mid_transfer]
 
     def run(self):
         steps = self.steps()

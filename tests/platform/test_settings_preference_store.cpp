@@ -1,8 +1,8 @@
 #include "platform/qt/settings_preference_store.h"
+#include "support/settings_test_file.h"
 
 #include <QDir>
 #include <QFile>
-#include <QStandardPaths>
 #include <QTest>
 
 using namespace Qt::StringLiterals;
@@ -12,15 +12,10 @@ class SettingsPreferenceStoreTest : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
-    void initTestCase()
-    {
-        QStandardPaths::setTestModeEnabled(true);
-        _settingsFile
-            = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) + "/Tavrin/Tavrin.conf"_L1;
-    }
+    void initTestCase() { _settingsFile = SettingsTestFile::path(); }
 
-    void init() { removeSettingsFile(); }
-    void cleanup() { removeSettingsFile(); }
+    void init() { SettingsTestFile::remove(); }
+    void cleanup() { SettingsTestFile::remove(); }
 
     void anAbsentKeyHasNoValue() { QCOMPARE(SettingsPreferenceStore().value(u"auto_save_files"_s), std::nullopt); }
 
@@ -69,12 +64,6 @@ private Q_SLOTS:
     }
 
 private:
-    void removeSettingsFile()
-    {
-        QFile::remove(_settingsFile);
-        QDir(_settingsFile).removeRecursively();
-    }
-
     QString _settingsFile;
 };
 

@@ -109,6 +109,33 @@ QQuickItem *findItem(QQuickView &view, const QString &name)
     return findItem(view.contentItem(), name);
 }
 
+// The settings page with a name and an always-accepted peer, then the question a peer's incoming link brings.
+bool drawSettingsAndConsent(
+    QQuickView &view, const QDir &out, DiscoveryTestKit::ControllerRig<> &discovery, DiscoveryScreenState &page)
+{
+    discovery.settings.setDeviceName(QStringLiteral("Anna's laptop"));
+    discovery.settings.alwaysAccept({ .name = QStringLiteral("design-studio"), .host = QStringLiteral("studio-mac") });
+    QObject *settings = view.rootObject()->findChild<QObject *>(QStringLiteral("settingsDialog"));
+    QMetaObject::invokeMethod(settings, "open");
+    bool saved = grab(view, out.filePath(QStringLiteral("settings.png")));
+    QMetaObject::invokeMethod(settings, "close");
+
+    Q_EMIT discovery.udp.devicesChanged({ DeviceInfo({ .roomCode = QStringLiteral("mark-thinkpad"),
+        .ip = QStringLiteral("127.0.0.1"),
+        .name = QStringLiteral("Mark's laptop"),
+        .tcpPort = 50211,
+        .lastSeen = systemClock()(),
+        .deviceType = QStringLiteral("ПК") }) });
+    const QFuture<PeerLinkPtr> link
+        = WsClient(discovery.io).connect(QStringLiteral("127.0.0.1"), discovery.settings.serverPort().value_or(0));
+    if (!QTest::qWaitFor([&page] { return page.consent()->isAsking(); }))
+        return false;
+    saved = grab(view, out.filePath(QStringLiteral("consent.png"))) && saved;
+    page.consent()->decline();
+    // The transfer page comes next only once the declined link has ended at both sides.
+    return QTest::qWaitFor([&link] { return link.isFinished() && link.result()->isCompleted(); }) && saved;
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
@@ -124,8 +151,9 @@ int main(int argc, char *argv[])
     // Files given to the program wait on the discovery screen; nothing is sent here.
     WaitingFiles waiting([](const QStringList &) { return QtFuture::makeReadyFuture(); });
     TransferScreenRig rig([&discovery, &waiting](AppRouter &router) {
-        return std::make_unique<DiscoveryScreenState>(
-            discovery.controller, router, discovery.network, discovery.device, systemClock(), &waiting);
+        // The empty list explains itself at once rather than after the usual quiet spell.
+        return std::make_unique<DiscoveryScreenState>(discovery.controller, router, discovery.network, discovery.device,
+            discovery.settings, systemClock(), &waiting, DiscoveryScreenWaits { .emptyListHelp {} });
     });
 
     QQuickView view;
@@ -142,12 +170,17 @@ int main(int argc, char *argv[])
     // Peers reach the list once the discovery page has started discovery.
     if (!QTest::qWaitFor([&discovery] { return !discovery.browser.startedTypes.isEmpty(); }))
         return 1;
+    auto &discoveryPage = static_cast<DiscoveryScreenState &>(*rig.router.topPage());
+    if (!QTest::qWaitFor([&discoveryPage] { return !discoveryPage.emptyListHelp().isEmpty(); }))
+        return 1;
+    bool saved = grab(view, out.filePath(QStringLiteral("discovery-empty-help.png")));
     Q_EMIT discovery.udp.devicesChanged({ peerRecord(QStringLiteral("192.168.1.5"), QStringLiteral("this machine")),
         peerRecord(QStringLiteral("192.168.1.20"), QStringLiteral("design-studio")),
         peerRecord(QStringLiteral("192.168.1.34"), QStringLiteral("Anna's phone"), 41877, QStringLiteral("Телефон")) });
-    bool saved = grab(view, out.filePath(QStringLiteral("discovery.png")));
+    saved = grab(view, out.filePath(QStringLiteral("discovery.png"))) && saved;
     waiting.add({ QStringLiteral("/home/anna/Pictures/beach.jpg"), QStringLiteral("/home/anna/contract-final.pdf") });
     saved = grab(view, out.filePath(QStringLiteral("discovery-files-waiting.png"))) && saved;
+    saved = drawSettingsAndConsent(view, out, discovery, discoveryPage) && saved;
 
     if (!converse(rig, rig.open(QStringLiteral("design-studio"))))
         return 1;

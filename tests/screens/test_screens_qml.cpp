@@ -88,7 +88,7 @@ private Q_SLOTS:
         DiscoveryTestKit::ControllerRig<> rig;
         WsServer phone { rig.io };
         const qint64 phonePort = phone.start().result();
-        DiscoveryScreenState state(rig.controller, router, rig.network, rig.device);
+        DiscoveryScreenState state(rig.controller, router, rig.network, rig.device, rig.settings);
         state.setUp();
         QTRY_VERIFY(!rig.browser.startedTypes.isEmpty());
         ScreenView screen(QStringLiteral("features/discovery_screen/presentation/ui/DiscoveryScreen.qml"), &state);
@@ -111,7 +111,7 @@ private Q_SLOTS:
         QVERIFY(!empty->isVisible());
         QQuickItem *row = screen.item(QStringLiteral("deviceRow_0"));
         QCOMPARE(screen.item(QStringLiteral("subtitle"), row)->property("text").toString(),
-            QStringLiteral("192.168.1.20:50123"));
+            QStringLiteral("room · 192.168.1.20:50123"));
         QVERIFY(
             screen.item(QStringLiteral("typeIcon"), row)->property("source").toUrl().path().endsWith(u"desktop.svg"));
         QVERIFY(screen.item(QStringLiteral("typeIcon"), screen.item(QStringLiteral("deviceRow_1")))

@@ -3,10 +3,12 @@
 #include "beacon_test_kit.h"
 #include "common/async.h"
 #include "features/discovery_screen/application/discovery_service_udp.h"
+#include "features/discovery_screen/application/peer_settings.h"
 #include "features/discovery_screen/presentation/controller/discovery_controller.h"
 #include "link/ws_client.h"
 #include "link/ws_server.h"
 #include "platform/dns_sd_browser.h"
+#include "transfer_platform_fakes.h"
 
 #include <QStringList>
 
@@ -58,6 +60,9 @@ template<typename Browser = FakeDnsSdBrowser> struct ControllerRig {
     WsServer server { io };
     WsClient client { io };
     DiscoveryController controller { client, server, udp, browser, device, clock.clock() };
+    // The screen's choices about peers, asking before a peer connects as a fresh install does.
+    FakePreferenceStore preferences;
+    PeerSettings settings { preferences };
 
     ~ControllerRig() { controller.dispose(); }
 

@@ -26,15 +26,10 @@ std::optional<QVariant> FakePreferenceStore::value(const QString &key) const
 
 bool FakePreferenceStore::setBool(const QString &key, bool value)
 {
-    return _store(key, value);
+    return setValue(key, value);
 }
 
-bool FakePreferenceStore::setBytes(const QString &key, const QByteArray &value)
-{
-    return _store(key, value);
-}
-
-bool FakePreferenceStore::_store(const QString &key, const QVariant &value)
+bool FakePreferenceStore::setValue(const QString &key, const QVariant &value)
 {
     if (refuseWrites)
         return false;

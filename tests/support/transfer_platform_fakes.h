@@ -48,10 +48,7 @@ public:
 
     std::optional<QVariant> value(const QString &key) const override;
     bool setBool(const QString &key, bool value) override;
-    bool setBytes(const QString &key, const QByteArray &value) override;
-
-private:
-    bool _store(const QString &key, const QVariant &value);
+    bool setValue(const QString &key, const QVariant &value) override;
 };
 
 // A clipboard the test reads; it refuses the text while `accepts` is false.

@@ -23,15 +23,10 @@ std::optional<QVariant> SettingsPreferenceStore::value(const QString &key) const
 
 bool SettingsPreferenceStore::setBool(const QString &key, bool value)
 {
-    return _store(key, value);
+    return setValue(key, value);
 }
 
-bool SettingsPreferenceStore::setBytes(const QString &key, const QByteArray &value)
-{
-    return _store(key, value);
-}
-
-bool SettingsPreferenceStore::_store(const QString &key, const QVariant &value)
+bool SettingsPreferenceStore::setValue(const QString &key, const QVariant &value)
 {
     _settings.setValue(key, value);
     _settings.sync();

@@ -12,10 +12,8 @@ public:
 
     std::optional<QVariant> value(const QString &key) const override;
     bool setBool(const QString &key, bool value) override;
-    bool setBytes(const QString &key, const QByteArray &value) override;
+    bool setValue(const QString &key, const QVariant &value) override;
 
 private:
-    bool _store(const QString &key, const QVariant &value);
-
     QSettings _settings;
 };

@@ -93,7 +93,7 @@ QFuture<QString> DiscoveryServiceUdp::getDeviceName()
     } catch (const std::exception &) {
         // Any failure of the query means the same as no answer.
     }
-    return Async::ready(model.value_or(QStringLiteral("Неизвестное устройство")));
+    return Async::ready(model.value_or(DeviceInfo::unknownModelName));
 }
 
 QFuture<QString> DiscoveryServiceUdp::getDeviceType()

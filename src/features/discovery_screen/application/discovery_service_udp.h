@@ -47,7 +47,7 @@ public:
     // Stops both ticks, closes both sockets and forgets every record, without emitting.
     void stop();
 
-    // The hardware model identifier, or "Неизвестное устройство" when the platform cannot say.
+    // The hardware model identifier, or DeviceInfo::unknownModelName when the platform cannot say.
     QFuture<QString> getDeviceName();
     // Always "ПК".
     QFuture<QString> getDeviceType();

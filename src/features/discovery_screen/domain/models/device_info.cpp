@@ -6,17 +6,29 @@ namespace {
 
 // Keeps DeviceInfo hashes apart from hashes of other values with the same fields.
 constexpr size_t deviceInfoSeed = 0x5d6fe6d1ce1f0ULL;
+const QString unknownRoom = QStringLiteral("unknown");
+const QString unknownType = QStringLiteral("Неизвестно");
 
 } // namespace
 
 DeviceInfo DeviceInfo::placeholderForIncomingLink(const QString &remoteAddress, Timestamp now)
 {
-    return DeviceInfo({ .roomCode = QStringLiteral("unknown"),
+    return DeviceInfo({ .roomCode = unknownRoom,
         .ip = remoteAddress,
         .name = QStringLiteral("Неизвестное"),
         .tcpPort = 0,
         .lastSeen = now,
-        .deviceType = QStringLiteral("Неизвестно") });
+        .deviceType = unknownType });
+}
+
+DeviceInfo DeviceInfo::forTypedAddress(const QString &host, qint64 port, Timestamp now)
+{
+    return DeviceInfo({ .roomCode = unknownRoom,
+        .ip = host,
+        .name = host,
+        .tcpPort = port,
+        .lastSeen = now,
+        .deviceType = unknownType });
 }
 
 QString DeviceInfo::toString() const

@@ -24,6 +24,10 @@ public:
         QString deviceType;
     };
 
+    // The name a beacon carries when the sender's platform could not say its model: wire data, sent and matched as
+    // is, and drawn on screen as "Unknown device".
+    inline static const QString unknownModelName = QStringLiteral("Неизвестное устройство");
+
     DeviceInfo() = default;
     explicit DeviceInfo(Fields fields)
         : _f(std::move(fields))
@@ -31,6 +35,8 @@ public:
 
     // The record for a peer that opened a link to us without having been discovered.
     static DeviceInfo placeholderForIncomingLink(const QString &remoteAddress, Timestamp now);
+    // The record for a peer the user reached by typing its address: named by the host as typed, of unknown type.
+    static DeviceInfo forTypedAddress(const QString &host, qint64 port, Timestamp now);
 
     const QString &roomCode() const { return _f.roomCode; }
     const QString &ip() const { return _f.ip; }

@@ -25,9 +25,9 @@ DiscoveryController::DiscoveryController(WsClient &client, WsServer &server, Dis
     QObject::connect(&_browser, &DnsSdBrowser::browsingFailed, this, &DiscoveryController::_onBrowsingFailed);
 }
 
-QFuture<qint64> DiscoveryController::startServer()
+QFuture<qint64> DiscoveryController::startServer(quint16 preferredPort)
 {
-    return _server.start().then(this, [this](qint64 port) {
+    return _server.start(preferredPort).then(this, [this](qint64 port) {
         QObject::connect(&_server, &WsServer::linkAccepted, this, &DiscoveryController::_onLinkAccepted);
         return port;
     });

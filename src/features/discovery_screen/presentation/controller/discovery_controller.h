@@ -31,8 +31,9 @@ public:
     DiscoveryController(WsClient &client, WsServer &server, DiscoveryServiceUdp &udp, DnsSdBrowser &browser,
         DeviceInformation &device, Clock clock = systemClock());
 
-    // Starts the server and yields its port; from then on every accepted link becomes `incomingSocket`.
-    QFuture<qint64> startServer();
+    // Starts the server on `preferredPort` when it is free, else on any port, and yields the port; from then on every
+    // accepted link becomes `incomingSocket`.
+    QFuture<qint64> startServer(quint16 preferredPort = 0);
     // Starts the beacons (fails as they fail, before anything else), DNS-SD browsing and the purge tick. Completes once
     // the beacons run: browsing that cannot start is reported on the console and leaves the rest running.
     QFuture<void> start(const QString &room, qint64 port);

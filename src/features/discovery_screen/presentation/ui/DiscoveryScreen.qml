@@ -4,7 +4,8 @@ import QtQuick.Controls
 import QtQuick.Layouts
 import Tavrin
 
-// The first page: logo, title and the peers on the network; a tap on a peer connects to it.
+// The first page: logo, title and the peers on the network; a tap on a peer connects to it. The settings button
+// opens the settings; a peer that opens a link is asked about in the consent prompt.
 Page {
     id: screen
 
@@ -13,6 +14,26 @@ Page {
     objectName: "discoveryScreen"
     background: Rectangle {
         color: Theme.pageBackground
+    }
+
+    ToolButton {
+        objectName: "settingsButton"
+        anchors.top: parent.top
+        anchors.right: parent.right
+        anchors.margins: 8
+        z: 1
+        text: qsTr("Settings")
+        onClicked: settingsDialog.open()
+    }
+
+    PeerSettingsDialog {
+        id: settingsDialog
+
+        settings: screen.screenState.settings
+    }
+
+    ConsentPrompt {
+        consent: screen.screenState.consent
     }
 
     ColumnLayout {
@@ -44,6 +65,53 @@ Page {
         }
 
         Label {
+            objectName: "ownAddress"
+            visible: screen.screenState.ownAddress !== ""
+            Layout.fillWidth: true
+            Layout.bottomMargin: 8
+            horizontalAlignment: Text.AlignHCenter
+            color: Theme.secondaryText
+            text: qsTr("This computer: %1").arg(screen.screenState.ownAddress)
+        }
+
+        RowLayout {
+            Layout.fillWidth: true
+            Layout.leftMargin: 16
+            Layout.rightMargin: 16
+            spacing: 8
+
+            TextField {
+                id: addressField
+
+                objectName: "addressField"
+                Layout.fillWidth: true
+                placeholderText: qsTr("host:port of a peer")
+                onAccepted: screen.screenState.connectToAddress(addressField.text)
+            }
+
+            Button {
+                objectName: "connectButton"
+                text: qsTr("Connect")
+                onClicked: screen.screenState.connectToAddress(addressField.text)
+            }
+        }
+
+        Label {
+            objectName: "addressError"
+            visible: screen.screenState.addressError !== ""
+            Layout.fillWidth: true
+            Layout.leftMargin: 16
+            Layout.rightMargin: 16
+            wrapMode: Text.Wrap
+            color: "#B3261E"
+            text: screen.screenState.addressError
+        }
+
+        Item {
+            Layout.preferredHeight: 12
+        }
+
+        Label {
             objectName: "waitingFilesBanner"
             visible: screen.screenState.waitingFilesText !== ""
             Layout.fillWidth: true
@@ -71,6 +139,8 @@ Page {
             radius: 16
 
             Label {
+                id: emptyStateText
+
                 objectName: "emptyStateText"
                 visible: screen.screenState.devices.isEmpty
                 anchors.centerIn: parent
@@ -79,6 +149,19 @@ Page {
                 wrapMode: Text.Wrap
                 color: Theme.text
                 text: "Откройте приложение на другом устройстве, которое подключено к той же сети WI-FI"
+            }
+
+            Label {
+                objectName: "emptyListHelp"
+                visible: emptyStateText.visible && screen.screenState.emptyListHelp !== ""
+                anchors.top: emptyStateText.bottom
+                anchors.topMargin: 16
+                anchors.horizontalCenter: parent.horizontalCenter
+                width: parent.width - 48
+                horizontalAlignment: Text.AlignHCenter
+                wrapMode: Text.Wrap
+                color: Theme.secondaryText
+                text: screen.screenState.emptyListHelp
             }
 
             ListView {
@@ -91,57 +174,41 @@ Page {
                 clip: true
                 model: screen.screenState.devices
 
-                delegate: ItemDelegate {
-                    id: row
+                delegate: PeerRow {
+                    id: deviceRow
 
-                    required property int index
-                    required property string name
-                    required property string subtitle
-                    required property string iconKind
-
-                    objectName: "deviceRow_" + index
+                    objectName: "deviceRow_" + deviceRow.index
                     width: ListView.view.width
-                    leftPadding: 20
-                    rightPadding: 20
-                    onClicked: screen.screenState.connectToRow(index)
-
-                    contentItem: RowLayout {
-                        spacing: 16
-
-                        Icon {
-                            objectName: "typeIcon"
-                            name: row.iconKind
-                        }
-
-                        ColumnLayout {
-                            Layout.fillWidth: true
-                            spacing: 2
-
-                            Label {
-                                Layout.fillWidth: true
-                                text: row.name
-                                elide: Text.ElideRight
-                                font.pixelSize: 16
-                            }
-
-                            Label {
-                                objectName: "subtitle"
-                                Layout.fillWidth: true
-                                text: row.subtitle
-                                color: Theme.secondaryText
-                            }
-                        }
-                    }
-
-                    Rectangle {
-                        anchors.left: parent.left
-                        anchors.right: parent.right
-                        anchors.bottom: parent.bottom
-                        height: 1
-                        color: Theme.divider
-                    }
+                    onClicked: screen.screenState.connectToRow(deviceRow.index)
                 }
             }
+        }
+
+        Label {
+            objectName: "recentTitle"
+            visible: !screen.screenState.recentPeers.isEmpty
+            Layout.leftMargin: 20
+            text: qsTr("Recent")
+            font.weight: 600
+        }
+
+        Repeater {
+            model: screen.screenState.recentPeers
+
+            delegate: PeerRow {
+                id: recentRow
+
+                objectName: "recentRow_" + recentRow.index
+                Layout.fillWidth: true
+                Layout.leftMargin: 16
+                Layout.rightMargin: 16
+                onClicked: screen.screenState.connectToRecent(recentRow.index)
+            }
+        }
+
+        Item {
+            visible: !screen.screenState.recentPeers.isEmpty
+            Layout.preferredHeight: 16
         }
     }
 }

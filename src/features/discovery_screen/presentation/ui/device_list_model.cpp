@@ -1,5 +1,12 @@
 #include "features/discovery_screen/presentation/ui/device_list_model.h"
 
+#include "features/discovery_screen/presentation/ui/peer_labels.h"
+
+DeviceListModel::DeviceListModel(Presence presence, QObject *parent)
+    : QAbstractListModel(parent)
+    , _presence(presence)
+{ }
+
 QString DeviceListModel::iconKindForType(const QString &deviceType)
 {
     if (deviceType == u"ПК")
@@ -51,9 +58,10 @@ QVariant DeviceListModel::data(const QModelIndex &index, int role) const
     const DeviceInfo &device = _rows.at(index.row());
     switch (role) {
     case NameRole:
-        return device.name();
+        return PeerLabels::title(device);
     case SubtitleRole:
-        return device.ip() + u':' + QString::number(device.tcpPort());
+        return _presence == Presence::Heard ? PeerLabels::place(device)
+                                            : tr("Offline, last at %1").arg(PeerLabels::place(device));
     case IconKindRole:
         return iconKindForType(device.deviceType());
     default:

@@ -6,8 +6,9 @@
 #include <QtQml/qqmlregistration.h>
 
 // The peers that the discovery screen lists: every record except those of this machine, in the registry's order.
-// Roles: "name"; "subtitle", the record's ip, ":" and tcpPort; "iconKind", one of "desktop", "phone", "tablet",
-// "other" by the record's device type.
+// Roles: "name", PeerLabels::title; "subtitle", PeerLabels::place (host name, ip and tcpPort); "iconKind", one of
+// "desktop", "phone", "tablet", "other" by the record's device type. A list of peers not heard now says so in each
+// subtitle.
 class DeviceListModel : public QAbstractListModel {
     Q_OBJECT
     QML_ELEMENT
@@ -17,7 +18,9 @@ class DeviceListModel : public QAbstractListModel {
 public:
     enum Role { NameRole = Qt::UserRole + 1, SubtitleRole, IconKindRole };
 
-    using QAbstractListModel::QAbstractListModel;
+    enum class Presence { Heard, Offline };
+
+    explicit DeviceListModel(Presence presence = Presence::Heard, QObject *parent = nullptr);
 
     static QString iconKindForType(const QString &deviceType);
 
@@ -36,5 +39,6 @@ Q_SIGNALS:
     void isEmptyChanged();
 
 private:
+    Presence _presence;
     QList<DeviceInfo> _rows;
 };

@@ -2,6 +2,9 @@
 
 #include "common/async.h"
 #include "common/logging.h"
+#include "features/discovery_screen/application/discovery_service_udp.h"
+#include "features/discovery_screen/application/peer_settings.h"
+#include "features/discovery_screen/domain/peer_address.h"
 #include "features/discovery_screen/presentation/controller/discovery_controller.h"
 #include "features/transfer_screen/application/waiting_files.h"
 #include "link/ws_server.h"
@@ -10,15 +13,23 @@
 #include "router/app_router.h"
 
 DiscoveryScreenState::DiscoveryScreenState(DiscoveryController &controller, AppRouter &router, NetworkInfo &network,
-    DeviceInformation &device, Clock clock, WaitingFiles *waitingFiles)
+    DeviceInformation &device, PeerSettings &settings, Clock clock, WaitingFiles *waitingFiles,
+    DiscoveryScreenWaits waits)
     : _controller(controller)
     , _router(router)
     , _network(network)
     , _device(device)
+    , _peerSettings(settings)
     , _clock(std::move(clock))
     , _waitingFiles(waitingFiles)
+    , _settings(settings)
+    , _consent(settings, waits.consent)
 {
+    _emptyListTimer.setSingleShot(true);
+    _emptyListTimer.setInterval(waits.emptyListHelp);
+    connect(&_emptyListTimer, &QTimer::timeout, this, [this] { _showEmptyListHelp(true); });
     connect(&_controller, &DiscoveryController::devicesChanged, this, &DiscoveryScreenState::_refreshList);
+    connect(&_consent, &LinkConsent::granted, this, &DiscoveryScreenState::_onLinkGranted);
     if (_waitingFiles)
         connect(_waitingFiles, &WaitingFiles::countChanged, this, &DiscoveryScreenState::waitingFilesTextChanged);
     _refreshList();
@@ -35,6 +46,7 @@ void DiscoveryScreenState::tearDown()
 {
     _tornDown = true;
     disconnect(&_controller, nullptr, this, nullptr);
+    _consent.decline();
     _controller.dispose();
 }
 
@@ -49,27 +61,61 @@ QString DiscoveryScreenState::waitingFilesText() const
 
 void DiscoveryScreenState::connectToRow(int row)
 {
-    if (row >= 0 && row < _devices.rowCount())
-        _connect(_devices.device(row));
+    _connectTo(_devices, row);
+}
+
+void DiscoveryScreenState::connectToRecent(int row)
+{
+    _connectTo(_recentPeers, row);
+}
+
+void DiscoveryScreenState::_connectTo(const DeviceListModel &list, int row)
+{
+    if (row < 0 || row >= list.rowCount())
+        return;
+    const DeviceInfo device = list.device(row);
+    Async::logFailure(_connect(device), lcLink, QStringLiteral("Opening a link to %1").arg(device.ip()));
+}
+
+void DiscoveryScreenState::connectToAddress(const QString &typed)
+{
+    const std::variant<PeerAddress, QString> read = parsePeerAddress(typed);
+    if (const QString *error = std::get_if<QString>(&read)) {
+        _setAddressError(*error);
+        return;
+    }
+    const PeerAddress address = std::get<PeerAddress>(read);
+    _setAddressError(QString());
+    _connect(DeviceInfo::forTypedAddress(address.host, address.port, _clock()))
+        .onFailed(this, [this, address](const std::exception &) {
+            _setAddressError(tr("No peer answered at %1:%2.").arg(address.host).arg(address.port));
+        });
 }
 
 void DiscoveryScreenState::_boot()
 {
     _ownIp = _network.wifiIPv4Address().value_or(QStringLiteral("0.0.0.0"));
     _refreshList();
-    const QFuture<void> started
-        = _controller.startServer()
-              .then(this, [this](qint64 port) { return _controller.start(_device.localHostName(), port); })
-              .unwrap()
-              .then(this, [this] { _registerIncomingLinkReaction(); });
+    const QFuture<void> started = _controller.startServer(_peerSettings.serverPort().value_or(0))
+                                      .then(this,
+                                          [this](qint64 port) {
+                                              _serverPort = port;
+                                              _peerSettings.setServerPort(quint16(port));
+                                              _showOwnAddress(port);
+                                              // The help names the server's port: its wait starts once that is known.
+                                              _refreshList();
+                                              return _controller.start(_device.localHostName(), port);
+                                          })
+                                      .unwrap()
+                                      .then(this, [this] { _registerIncomingLinkReaction(); });
     Async::logFailure(started, lcUdp, QStringLiteral("Starting discovery"));
 }
 
-void DiscoveryScreenState::_connect(const DeviceInfo &device)
+QFuture<void> DiscoveryScreenState::_connect(const DeviceInfo &device)
 {
     if (_navigating)
-        return;
-    const QFuture<void> opened = _controller.connect(device).then(this, [this, device](PeerLinkPtr link) {
+        return QtFuture::makeReadyFuture();
+    return _controller.connect(device).then(this, [this, device](PeerLinkPtr link) {
         if (_tornDown)
             return;
         // A second tap may have opened another link meanwhile; one transfer page at a time.
@@ -82,7 +128,20 @@ void DiscoveryScreenState::_connect(const DeviceInfo &device)
         if (_waitingFiles)
             _waitingFiles->sendNow();
     });
-    Async::logFailure(opened, lcLink, QStringLiteral("Opening a link to %1").arg(device.ip()));
+}
+
+void DiscoveryScreenState::_showOwnAddress(qint64 port)
+{
+    _ownAddress = _network.wifiIPv4Address() ? _ownIp + u':' + QString::number(port) : tr("port %1").arg(port);
+    Q_EMIT ownAddressChanged();
+}
+
+void DiscoveryScreenState::_setAddressError(const QString &error)
+{
+    if (error == _addressError)
+        return;
+    _addressError = error;
+    Q_EMIT addressErrorChanged();
 }
 
 void DiscoveryScreenState::_registerIncomingLinkReaction()
@@ -109,16 +168,59 @@ void DiscoveryScreenState::_reactToIncomingLink()
     const QList<DeviceInfo> devices = _controller.devices();
     const auto known = std::find_if(
         devices.cbegin(), devices.cend(), [&](const DeviceInfo &device) { return device.ip() == remoteAddress; });
-    _navigate(known != devices.cend() ? *known : DeviceInfo::placeholderForIncomingLink(remoteAddress, _clock()), link);
+    const bool heard = known != devices.cend();
+    _consent.request(heard ? *known : DeviceInfo::placeholderForIncomingLink(remoteAddress, _clock()), link, heard);
+}
+
+void DiscoveryScreenState::_onLinkGranted(const DeviceInfo &device, const PeerLinkPtr &link)
+{
+    // The user may have opened a transfer page with a tap while being asked.
+    if (_navigating) {
+        link->refuse(PeerLink::Refusal::Busy);
+        return;
+    }
+    _navigate(device, link);
 }
 
 void DiscoveryScreenState::_navigate(const DeviceInfo &device, PeerLinkPtr link)
 {
+    _peerSettings.recentPeers().remember(device);
+    _refreshList();
     _navigating = true;
     _router.push(TransferRoute(device, std::move(link))).then(this, [this] { _navigating = false; });
 }
 
 void DiscoveryScreenState::_refreshList()
 {
-    _devices.show(_controller.devices(), _ownIp);
+    const QList<DeviceInfo> heard = _controller.devices();
+    _devices.show(heard, _ownIp);
+    QList<DeviceInfo> offline = _peerSettings.recentPeers().list(_clock());
+    offline.removeIf([&heard](const DeviceInfo &recent) {
+        return std::any_of(heard.cbegin(), heard.cend(), [&recent](const DeviceInfo &live) {
+            return live.name() == recent.name() && live.roomCode() == recent.roomCode();
+        });
+    });
+    _recentPeers.show(offline, QString());
+    if (!_devices.isEmpty()) {
+        _emptyListTimer.stop();
+        _showEmptyListHelp(false);
+    } else if (!_emptyListHelpShown && !_emptyListTimer.isActive() && !_tornDown && _serverPort != 0) {
+        _emptyListTimer.start();
+    }
+}
+
+QString DiscoveryScreenState::_emptyListHelpText() const
+{
+    return tr("Check that the other device is on the same network as this one. Check that the firewall on both "
+              "devices lets through UDP port %1, which finds peers, and TCP port %2, on which this app takes links.")
+        .arg(DiscoveryServiceUdp::beaconPort)
+        .arg(_serverPort);
+}
+
+void DiscoveryScreenState::_showEmptyListHelp(bool shown)
+{
+    if (shown == _emptyListHelpShown)
+        return;
+    _emptyListHelpShown = shown;
+    Q_EMIT emptyListHelpChanged();
 }
