@@ -1,5 +1,7 @@
 #pragma once
 
+#include "link/peer_link.h"
+
 #include <QObject>
 #include <QtQml/qqmlregistration.h>
 
@@ -15,4 +17,11 @@ public:
 
     virtual void setUp() = 0;
     virtual void tearDown() = 0;
+    // Offered a link that a peer opened while this page is on top; true when the page took it. Most pages take none.
+    virtual bool adoptIncomingLink(const PeerLinkPtr &link, const QString &remoteAddress)
+    {
+        Q_UNUSED(link)
+        Q_UNUSED(remoteAddress)
+        return false;
+    }
 };

@@ -460,11 +460,17 @@ class EndToEnd:
 
     def step5_back_and_again(self):
         alpha, beta = self.peers["alpha"], self.peers["beta"]
+        transcript = beta.rows("chatList", "text")
         alpha.do("click backButton")
-        for peer in (alpha, beta):
-            peer.wait_gone("Chat with ", 10)
-            peer.wait_text("Tavrin", 5)
+        alpha.wait_gone("Chat with ", 10)
+        alpha.wait_text("Tavrin", 5)
+        # The end that stayed says so in place, keeps the conversation and sends no more; leaving is its user's choice.
+        beta.wait_text(f"{self.model} left", 10)
+        check(beta.rows("chatList", "text") == transcript, "beta's transcript changed when alpha left")
+        check(beta.get("sendButton", "enabled") is False, "beta's send button still works after alpha left")
         self.screenshot("step5")
+        beta.do("click backButton")
+        beta.wait_gone("Chat with ", 10)
         self.connect(alpha, beta, BETA[1])
         for peer in (alpha, beta):
             check(peer.rows("chatList", "text") == [], f"{peer.label}'s second chat is not empty")
@@ -473,8 +479,10 @@ class EndToEnd:
             check(peer.get("autoSaveButton", "text") == ("AS enabled" if peer is beta else "AS disabled"),
                   f"{peer.label} does not keep its auto-save setting")
         alpha.do("click backButton")
-        for peer in (alpha, beta):
-            peer.wait_gone("Chat with ", 10)
+        alpha.wait_gone("Chat with ", 10)
+        beta.wait_text(f"{self.model} left", 10)
+        beta.do("click backButton")
+        beta.wait_gone("Chat with ", 10)
 
     def step6_dns_sd(self):
         alpha, gamma = self.peers["alpha"], self.hosts["gamma"]
@@ -506,20 +514,27 @@ class EndToEnd:
         partial = os.path.join(beta.host.app_temp, "interrupted-a.bin")
         wait_until(lambda: os.path.exists(partial) and os.path.getsize(partial) > 0, 20,
                    "beta did not start receiving the big file")
+        old_port = next(d["tcpPort"] for d in alpha.do("devices")["devices"] if d["ip"] == BETA[1])
         beta.kill()
-        # Alpha must go on answering and drawing; with the link broken it may stay on the transfer screen.
-        time.sleep(1)
-        if "Chat with " + self.model in alpha.texts():
-            print("  alpha stayed on its transfer screen after beta was killed; it still types and goes back")
-            alpha.do("type messageField still here")
-            alpha.do("click backButton")
-        else:
-            print("  alpha returned to discovery by itself after beta was killed")
+        # Alpha stays on its transfer screen and says the link is lost; what it types now is kept as not sent.
+        alpha.wait_text("Link lost: ", 10)
+        self.screenshot("step7-lost")
+        alpha.do("type messageField still here")
+        alpha.do("key Return")
+        wait_until(lambda: "⚠ Not sent: still here" in alpha.rows("chatList", "text"), 5,
+                   "alpha did not mark its text as not sent")
+        beta = self.start_peer("beta")
+        wait_until(lambda: any(d["ip"] == BETA[1] and d["tcpPort"] != old_port for d in alpha.do("devices")["devices"]),
+                   15, "alpha did not hear the restarted beta")
+        # Connecting again goes on with the same conversation: the kept text goes out on the new link.
+        alpha.do("click connectAgainButton")
+        beta.wait_text("Chat with ", 10)
+        wait_until(lambda: "still here" in beta.rows("chatList", "text"), 10, "the kept text did not reach beta")
+        check(alpha.rows("chatList", "text")[:1] == ["⚠ Not sent: still here"],
+              f"alpha's transcript lost its earlier lines: {alpha.rows('chatList', 'text')}")
+        wait_until(lambda: alpha.get("sendButton", "enabled") is True, 5, "alpha cannot send on the new link")
+        alpha.do("click backButton")
         alpha.wait_gone("Chat with ", 10)
-        old_subtitle = self.listed_address(alpha, BETA[1])
-        self.start_peer("beta")
-        wait_until(lambda: (self.listed_address(alpha, BETA[1]) or old_subtitle) != old_subtitle, 15,
-                   "alpha did not list the restarted beta")
         self.connect(alpha, self.peers["beta"], BETA[1])
 
     def steps(self):

@@ -17,7 +17,14 @@ DiscoveryScreenState::DiscoveryScreenState(DiscoveryController &controller, AppR
     , _device(device)
     , _clock(std::move(clock))
     , _waitingFiles(waitingFiles)
+    , _connectAttempt([this](const DeviceInfo &peer) { return _controller.connect(peer); })
 {
+    connect(&_connectAttempt, &ConnectAttempt::runningChanged, this, &DiscoveryScreenState::connectingTextChanged);
+    connect(&_connectAttempt, &ConnectAttempt::opened, this, &DiscoveryScreenState::_onLinkOpened);
+    connect(&_connectAttempt, &ConnectAttempt::failed, this, [this](const QString &sentence) {
+        qCWarning(lcLink).noquote() << "Opening a link to" << _connectingTo.ip() << "failed:" << sentence;
+        _snacks.show(sentence);
+    });
     connect(&_controller, &DiscoveryController::devicesChanged, this, &DiscoveryScreenState::_refreshList);
     if (_waitingFiles)
         connect(_waitingFiles, &WaitingFiles::countChanged, this, &DiscoveryScreenState::waitingFilesTextChanged);
@@ -34,6 +41,7 @@ void DiscoveryScreenState::setUp()
 void DiscoveryScreenState::tearDown()
 {
     _tornDown = true;
+    _connectAttempt.cancel();
     disconnect(&_controller, nullptr, this, nullptr);
     _controller.dispose();
 }
@@ -45,6 +53,19 @@ QString DiscoveryScreenState::waitingFilesText() const
         return QString();
     return count == 1 ? QStringLiteral("1 file waiting: choose a peer")
                       : QStringLiteral("%1 files waiting: choose a peer").arg(count);
+}
+
+QString DiscoveryScreenState::connectingText() const
+{
+    if (!_connectAttempt.isRunning())
+        return QString();
+    return _connectingTo.name().isEmpty() ? QStringLiteral("Connecting…")
+                                          : QStringLiteral("Connecting to %1…").arg(_connectingTo.name());
+}
+
+void DiscoveryScreenState::cancelConnecting()
+{
+    _connectAttempt.cancel();
 }
 
 void DiscoveryScreenState::connectToRow(int row)
@@ -67,22 +88,25 @@ void DiscoveryScreenState::_boot()
 
 void DiscoveryScreenState::_connect(const DeviceInfo &device)
 {
-    if (_navigating)
+    if (_navigating || _connectAttempt.isRunning())
         return;
-    const QFuture<void> opened = _controller.connect(device).then(this, [this, device](PeerLinkPtr link) {
-        if (_tornDown)
-            return;
-        // A second tap may have opened another link meanwhile; one transfer page at a time.
-        if (_navigating) {
-            link->close();
-            return;
-        }
-        _navigate(device, std::move(link));
-        // The transfer page now serves this link: the waiting files go the way picked ones do.
-        if (_waitingFiles)
-            _waitingFiles->sendNow();
-    });
-    Async::logFailure(opened, lcLink, QStringLiteral("Opening a link to %1").arg(device.ip()));
+    _connectingTo = device;
+    _connectAttempt.start(device);
+}
+
+void DiscoveryScreenState::_onLinkOpened(const PeerLinkPtr &link)
+{
+    if (_tornDown)
+        return;
+    // A link from the peer may have opened a transfer page meanwhile; one transfer page at a time.
+    if (_navigating) {
+        link->close();
+        return;
+    }
+    _navigate(_connectingTo, link);
+    // The transfer page now serves this link: the waiting files go the way picked ones do.
+    if (_waitingFiles)
+        _waitingFiles->sendNow();
 }
 
 void DiscoveryScreenState::_registerIncomingLinkReaction()
@@ -100,12 +124,15 @@ void DiscoveryScreenState::_reactToIncomingLink()
     if (!link || link == _lastIncomingLink.lock())
         return;
     _lastIncomingLink = link;
-    // One transfer page at a time: the peer is told to try again later, not that all went well.
+    const QString remoteAddress = _controller.server().getIpForSocket(link.get());
+    // One transfer page at a time: the peer is told to try again later, not that all went well, unless the open page
+    // has lost its link to this very peer and goes on over the new one.
     if (_navigating) {
-        link->refuse(PeerLink::Refusal::Busy);
+        ScreenState *top = _router.topPage();
+        if (!top || !top->adoptIncomingLink(link, remoteAddress))
+            link->refuse(PeerLink::Refusal::Busy);
         return;
     }
-    const QString remoteAddress = _controller.server().getIpForSocket(link.get());
     const QList<DeviceInfo> devices = _controller.devices();
     const auto known = std::find_if(
         devices.cbegin(), devices.cend(), [&](const DeviceInfo &device) { return device.ip() == remoteAddress; });

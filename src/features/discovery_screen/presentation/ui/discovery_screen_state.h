@@ -3,7 +3,9 @@
 #include "common/timestamp.h"
 #include "features/discovery_screen/presentation/ui/device_list_model.h"
 #include "link/peer_link.h"
+#include "router/connect_attempt.h"
 #include "router/screen_state.h"
+#include "router/snack_queue.h"
 
 #include <QFuture>
 
@@ -24,6 +26,10 @@ class DiscoveryScreenState : public ScreenState {
     Q_PROPERTY(DeviceListModel *devices READ devices CONSTANT)
     // "2 files waiting: choose a peer" while files handed to the program wait; empty otherwise.
     Q_PROPERTY(QString waitingFilesText READ waitingFilesText NOTIFY waitingFilesTextChanged)
+    // "Connecting to Desk…" while a tap's link is being opened; empty otherwise.
+    Q_PROPERTY(QString connectingText READ connectingText NOTIFY connectingTextChanged)
+    // Why a tap's link could not be opened.
+    Q_PROPERTY(SnackQueue *snacks READ snacks CONSTANT)
 
 public:
     DiscoveryScreenState(DiscoveryController &controller, AppRouter &router, NetworkInfo &network,
@@ -37,16 +43,22 @@ public:
 
     DeviceListModel *devices() { return &_devices; }
     QString waitingFilesText() const;
+    QString connectingText() const;
+    SnackQueue *snacks() { return &_snacks; }
 
     // A tap on a row of `devices`.
     Q_INVOKABLE void connectToRow(int row);
+    // Gives up opening the tapped peer's link.
+    Q_INVOKABLE void cancelConnecting();
 
 Q_SIGNALS:
     void waitingFilesTextChanged();
+    void connectingTextChanged();
 
 private:
     void _boot();
     void _connect(const DeviceInfo &device);
+    void _onLinkOpened(const PeerLinkPtr &link);
     void _registerIncomingLinkReaction();
     void _reactToIncomingLink();
     void _navigate(const DeviceInfo &device, PeerLinkPtr link);
@@ -66,4 +78,7 @@ private:
     // arrives while a transfer page is open is closed rather than left open and unused.
     std::weak_ptr<PeerLink> _lastIncomingLink;
     DeviceListModel _devices;
+    SnackQueue _snacks;
+    ConnectAttempt _connectAttempt;
+    DeviceInfo _connectingTo;
 };

@@ -31,15 +31,20 @@ void TransferController::setInputText(const QString &text)
 void TransferController::init(PeerLinkPtr link)
 {
     const PeerLink *peer = link.get();
+    disconnect(_subscription);
     _service.connect(std::move(link));
     _subscription = connect(&_service, &TransferService::transferEvent, this, &TransferController::_handleEvent);
     connect(peer, &PeerLink::completed, this, [this, peer](PeerLink::Completion how) {
-        // A broken link closes the screen like a normal end: kept open on a dead link, it only turned new links away.
         if (how != PeerLink::Completion::Normal)
             qCWarning(lcTransfer) << peer->toString() << "ended abnormally:" << how;
-        // The screen leaves as soon as it is closed: what arrived before the end is listed (and auto-saved) first.
-        _service.receivedAll().then(this, [this] { _setIsClosed(true); });
+        // What arrived before the end is listed (and auto-saved) before the screen says the link has ended.
+        _service.receivedAll().then(this, [this, how] {
+            _ending = how;
+            _setIsClosed(true);
+        });
     });
+    _setIsClosed(false);
+    _sendUnsentTexts();
 }
 
 void TransferController::sendText()
@@ -47,13 +52,20 @@ void TransferController::sendText()
     const QString text = _inputText.trimmed();
     if (text.isEmpty())
         return;
+    setInputText(QString());
+    if (_isClosed) {
+        _unsentTexts.append(text);
+        _addMessage(notSentPrefix + text);
+        return;
+    }
     _service.sendText(text);
     _addMessage(text);
-    setInputText(QString());
 }
 
 QFuture<void> TransferController::pickFiles()
 {
+    if (_isClosed)
+        return Async::failed(u"the link has ended"_s);
     return _service.pickFiles();
 }
 
@@ -90,8 +102,18 @@ void TransferController::_handleEvent(const TransferEvent &event)
         return;
     }
     _addMessage(u"📥 "_s + entry->name + u" received"_s);
-    if (_autoSaveEnabled)
-        Async::logFailure(_autoSave(entry), lcTransfer, u"Auto-saving %1"_s.arg(entry->name));
+    if (!_autoSaveEnabled)
+        return;
+    QFuture<void> saved = _autoSave(entry);
+    Async::logFailure(saved, lcTransfer, u"Auto-saving %1"_s.arg(entry->name));
+    saved.then(this, [this, entry](QFuture<void> done) {
+        try {
+            done.waitForFinished();
+            Q_EMIT autoSaved(entry);
+        } catch (const std::exception &error) {
+            Q_EMIT autoSaveFailed(entry, QString::fromUtf8(error.what()));
+        }
+    });
 }
 
 void TransferController::_addMessage(const QString &line)
@@ -113,6 +135,9 @@ QFuture<void> TransferController::_autoSave(FileEntryPtr entry)
         directory = _paths.documentsDirectory();
     if (!directory)
         return Async::failed(u"no directory to save %1 in"_s.arg(entry->name));
+    // A fresh account may have no downloads folder yet; it is made as any other of the user's folders would be.
+    if (!QDir().mkpath(*directory))
+        return Async::failed(u"cannot create %1"_s.arg(*directory));
     // A name from the peer may carry directory parts; only its last component may choose where a copy goes.
     const std::optional<QString> name = plainFileName(entry->name);
     if (!name)
@@ -137,6 +162,14 @@ void TransferController::_setIsClosed(bool closed)
         return;
     _isClosed = closed;
     Q_EMIT isClosedChanged();
+}
+
+void TransferController::_sendUnsentTexts()
+{
+    for (const QString &text : std::exchange(_unsentTexts, {})) {
+        _service.sendText(text);
+        _addMessage(text);
+    }
 }
 
 void TransferController::_setAutoSaveEnabled(bool enabled)

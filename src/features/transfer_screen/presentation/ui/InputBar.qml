@@ -4,7 +4,8 @@ import QtQuick.Controls
 import QtQuick.Layouts
 import Tavrin
 
-// The message field with the attach and send buttons. The field's text lives in the controller.
+// The message field with the attach and send buttons, which work only while the link is open. The field's text lives
+// in the controller.
 Pane {
     id: bar
 
@@ -43,12 +44,14 @@ Pane {
 
         ToolButton {
             objectName: "attachButton"
+            enabled: bar.screenState.isLinked
             icon.source: "qrc:/qt/qml/Tavrin/assets/icons/attach.svg"
             onClicked: bar.screenState.pickFiles()
         }
 
         ToolButton {
             objectName: "sendButton"
+            enabled: bar.screenState.isLinked
             icon.source: "qrc:/qt/qml/Tavrin/assets/icons/send.svg"
             onClicked: bar.screenState.sendText()
         }
