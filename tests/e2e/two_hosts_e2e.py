@@ -387,6 +387,7 @@ class EndToEnd:
             wait_until(lambda: len(receiver.rows("chatList", "text")) > index, 10,
                        f"message {index + 1} did not reach {receiver.label}")
         expected = [text for _, text in messages]
+        self.texts_sent = expected
         for peer in (alpha, beta):
             transcript = peer.rows("chatList", "text")
             check(transcript == expected, f"{peer.label}'s transcript differs: {[t[:40] for t in transcript]}")
@@ -460,22 +461,24 @@ class EndToEnd:
 
     def step5_back_and_again(self):
         alpha, beta = self.peers["alpha"], self.peers["beta"]
-        transcript = beta.rows("chatList", "text")
+        transcripts = {peer.label: peer.rows("chatList", "text") for peer in (alpha, beta)}
+        files = {peer.label: peer.rows("fileList", "name") for peer in (alpha, beta)}
         alpha.do("click backButton")
         alpha.wait_gone("Chat with ", 10)
         alpha.wait_text("Tavrin", 5)
         # The end that stayed says so in place, keeps the conversation and sends no more; leaving is its user's choice.
         beta.wait_text(f"{self.model} left", 10)
-        check(beta.rows("chatList", "text") == transcript, "beta's transcript changed when alpha left")
+        check(beta.rows("chatList", "text") == transcripts["beta"], "beta's transcript changed when alpha left")
         check(beta.get("sendButton", "enabled") is False, "beta's send button still works after alpha left")
         self.screenshot("step5")
         beta.do("click backButton")
         beta.wait_gone("Chat with ", 10)
         self.connect(alpha, beta, BETA[1])
+        # The same peer again: the conversation is back, lines and files.
         for peer in (alpha, beta):
-            check(peer.rows("chatList", "text") == [], f"{peer.label}'s second chat is not empty")
+            check(peer.rows("chatList", "text") == transcripts[peer.label], f"{peer.label}'s earlier chat is not back")
             self.open_tab(peer, "files")
-            check(peer.rows("fileList", "name") == [], f"{peer.label}'s second files tab is not empty")
+            check(peer.rows("fileList", "name") == files[peer.label], f"{peer.label}'s earlier files are not back")
             check(peer.get("autoSaveButton", "text") == ("AS enabled" if peer is beta else "AS disabled"),
                   f"{peer.label} does not keep its auto-save setting")
         alpha.do("click backButton")
@@ -530,7 +533,11 @@ class EndToEnd:
         alpha.do("click connectAgainButton")
         beta.wait_text("Chat with ", 10)
         wait_until(lambda: "still here" in beta.rows("chatList", "text"), 10, "the kept text did not reach beta")
-        check(alpha.rows("chatList", "text")[:1] == ["⚠ Not sent: still here"],
+        # The restarted beta shows the conversation it had with alpha before it was killed.
+        check(beta.rows("chatList", "text")[:len(self.texts_sent)] == self.texts_sent,
+              "the restarted beta does not show the earlier conversation")
+        check(alpha.rows("chatList", "text")[:len(self.texts_sent)] == self.texts_sent
+              and "⚠ Not sent: still here" in alpha.rows("chatList", "text"),
               f"alpha's transcript lost its earlier lines: {alpha.rows('chatList', 'text')}")
         wait_until(lambda: alpha.get("sendButton", "enabled") is True, 5, "alpha cannot send on the new link")
         alpha.do("click backButton")

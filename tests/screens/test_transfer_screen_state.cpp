@@ -1,3 +1,4 @@
+#include "features/transfer_screen/application/conversation_store.h"
 #include "features/transfer_screen/presentation/ui/transfer_screen_state.h"
 #include "support/async_wait.h"
 #include "support/transfer_screen_rig.h"
@@ -177,19 +178,75 @@ private Q_SLOTS:
         QVERIFY(closingWhenReleased);
     }
 
-    void aSecondVisitGetsANewController()
+    // Each visit gets a new controller; the same peer (same name on the same host) gets its conversation back,
+    // another peer starts with an empty one.
+    void aSecondVisitGetsANewControllerAndThePeersConversation_data()
     {
+        QTest::addColumn<QString>("secondPeer");
+        QTest::addColumn<bool>("restored");
+        QTest::newRow("same peer") << QStringLiteral("Desk") << true;
+        QTest::newRow("another peer") << QStringLiteral("Laptop") << false;
+    }
+
+    void aSecondVisitGetsANewControllerAndThePeersConversation()
+    {
+        QFETCH(QString, secondPeer);
+        QFETCH(bool, restored);
         TransferScreenRig rig;
         rig.open();
         TransferController *first = &rig.controller();
         QVERIFY(rig.receiveText(QStringLiteral("hello")));
+        QVERIFY(rig.receiveFile(rig.outboxFile(QStringLiteral("photo.png"))));
         rig.controller().setInputText(QStringLiteral("draft"));
         rig.router.pop();
-        TransferScreenState &second = rig.open();
+
+        TransferScreenState &second = rig.open(secondPeer);
+
         QVERIFY(&rig.controller() != first);
-        QCOMPARE(second.messages()->rowCount(), 0);
-        QCOMPARE(second.files()->rowCount(), 0);
         QCOMPARE(second.inputText(), QString());
+        const QStringList expected = restored
+            ? QStringList { QStringLiteral("hello"), QStringLiteral("📥 photo.png received") }
+            : QStringList();
+        QCOMPARE(rig.controller().messages(), expected);
+        QCOMPARE(second.files()->rowCount(), restored ? 1 : 0);
+        // The conversation goes on where it was.
+        QVERIFY(rig.receiveText(QStringLiteral("again")));
+        QCOMPARE(rig.controller().messages().last(), QStringLiteral("again"));
+    }
+
+    // The conversation is kept in a database file: a new store on the same file (as after a restart) shows it again,
+    // with the saved state of its files, and a row whose file has gone says so.
+    void aConversationOutlivesARestartAndCanBeCleared()
+    {
+        TransferScreenRig rig;
+        TransferScreenState &screen = rig.open();
+        QVERIFY(rig.receiveText(QStringLiteral("hello")));
+        QVERIFY(rig.receiveFile(rig.outboxFile(QStringLiteral("kept.txt"))));
+        QVERIFY(rig.receiveFile(rig.outboxFile(QStringLiteral("gone.txt"))));
+        rig.platform.selector.chosen = rig.root.filePath(QStringLiteral("kept copy.txt"));
+        screen.download(0);
+        QTRY_VERIFY(rig.controller().files().at(0)->isSaved);
+        QVERIFY(QFile::remove(rig.controller().files().at(1)->path));
+        rig.router.pop();
+        rig.registry.resetLazySingleton(&rig.registry.get<ConversationStore>());
+        QTest::qWait(0);
+
+        TransferScreenState &again = rig.open();
+
+        QCOMPARE(rig.controller().messages(),
+            QStringList({ QStringLiteral("hello"), QStringLiteral("📥 kept.txt received"),
+                QStringLiteral("📥 gone.txt received") }));
+        const auto subtitle
+            = [&again](int row) { return again.files()->index(row, 0).data(FileRowsModel::SubtitleRole).toString(); };
+        QCOMPARE(subtitle(0), QStringLiteral("received"));
+        QCOMPARE(rig.controller().files().at(0)->path, rig.root.filePath(QStringLiteral("kept copy.txt")));
+        QCOMPARE(subtitle(1), QStringLiteral("file no longer there"));
+
+        again.clearConversation();
+        QCOMPARE(again.messages()->rowCount(), 0);
+        QCOMPARE(again.files()->rowCount(), 0);
+        rig.router.pop();
+        QCOMPARE(rig.open().messages()->rowCount(), 0);
     }
 
     void autoSaveButtonFaceFollowsTheStoredFlag()

@@ -36,3 +36,10 @@ void TranscriptModel::append(const QString &line)
     _lines.append(line);
     endInsertRows();
 }
+
+void TranscriptModel::clear()
+{
+    beginResetModel();
+    _lines.clear();
+    endResetModel();
+}

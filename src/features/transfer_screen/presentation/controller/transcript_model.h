@@ -3,8 +3,8 @@
 #include <QAbstractListModel>
 #include <QStringList>
 
-// The chat transcript for QML, oldest line first. Lines are only ever appended. Roles: "text" (the whole line, for
-// copying and for the full view), "shownText" (what the chat draws: the line's first page, see TextPages) and
+// The chat transcript for QML, oldest line first. Lines are appended, or all removed at once. Roles: "text" (the whole
+// line, for copying and for the full view), "shownText" (what the chat draws: the line's first page, see TextPages) and
 // "isCut" (whether the line goes on beyond it).
 class TranscriptModel : public QAbstractListModel {
     Q_OBJECT
@@ -18,6 +18,7 @@ public:
     QHash<int, QByteArray> roleNames() const override;
 
     void append(const QString &line);
+    void clear();
     const QStringList &lines() const { return _lines; }
 
 private:

@@ -12,10 +12,12 @@
 
 using namespace Qt::StringLiterals;
 
-TransferController::TransferController(TransferService &service, PreferenceStore &preferences, PathProvider &paths)
+TransferController::TransferController(
+    TransferService &service, PreferenceStore &preferences, PathProvider &paths, ConversationStore *conversations)
     : _service(service)
     , _preferences(preferences)
     , _paths(paths)
+    , _conversations(conversations)
 {
     _loadAutoSaveSetting();
 }
@@ -26,6 +28,33 @@ void TransferController::setInputText(const QString &text)
         return;
     _inputText = text;
     Q_EMIT inputTextChanged();
+}
+
+void TransferController::restore(const PeerKey &peer)
+{
+    _peer = peer;
+    if (!_conversations)
+        return;
+    const StoredConversation stored = _conversations->load(peer);
+    for (const QString &line : stored.lines)
+        _messageModel.append(line);
+    for (const StoredFile &file : stored.files) {
+        _fileModel.append(file.entry);
+        _storedFiles.insert(file.entry.get(), file.id);
+    }
+    Q_EMIT messagesChanged();
+    Q_EMIT filesChanged();
+}
+
+void TransferController::clearConversation()
+{
+    _messageModel.clear();
+    _fileModel.clear();
+    _storedFiles.clear();
+    if (_conversations && _peer)
+        _conversations->clear(*_peer);
+    Q_EMIT messagesChanged();
+    Q_EMIT filesChanged();
 }
 
 void TransferController::init(PeerLinkPtr link)
@@ -71,7 +100,7 @@ QFuture<void> TransferController::pickFiles()
 
 QFuture<void> TransferController::download(FileEntryPtr entry)
 {
-    return _service.download(entry).then(this, [this, entry] { _fileModel.entryChanged(entry); });
+    return _service.download(entry).then(this, [this, entry] { _entryChanged(entry); });
 }
 
 QFuture<void> TransferController::toggleAutoSave()
@@ -119,12 +148,16 @@ void TransferController::_handleEvent(const TransferEvent &event)
 void TransferController::_addMessage(const QString &line)
 {
     _messageModel.append(line);
+    if (_conversations && _peer)
+        _conversations->appendLine(*_peer, line);
     Q_EMIT messagesChanged();
 }
 
 void TransferController::_addFile(const FileEntryPtr &entry)
 {
     _fileModel.append(entry);
+    if (_conversations && _peer)
+        _storedFiles.insert(entry.get(), _conversations->appendFile(*_peer, *entry));
     Q_EMIT filesChanged();
 }
 
@@ -146,7 +179,7 @@ QFuture<void> TransferController::_autoSave(FileEntryPtr entry)
         .then(this, [this, entry](const QString &written) {
             entry->path = written;
             entry->isSaved = true;
-            _fileModel.entryChanged(entry);
+            _entryChanged(entry);
         });
 }
 
@@ -162,6 +195,14 @@ void TransferController::_setIsClosed(bool closed)
         return;
     _isClosed = closed;
     Q_EMIT isClosedChanged();
+}
+
+void TransferController::_entryChanged(const FileEntryPtr &entry)
+{
+    entry->isMissing = false;
+    _fileModel.entryChanged(entry);
+    if (_conversations)
+        _conversations->updateFile(_storedFiles.value(entry.get()), *entry);
 }
 
 void TransferController::_sendUnsentTexts()

@@ -1,11 +1,13 @@
 #pragma once
 
+#include "features/transfer_screen/application/conversation_store.h"
 #include "features/transfer_screen/application/transfer_event.h"
 #include "features/transfer_screen/presentation/controller/file_list_model.h"
 #include "features/transfer_screen/presentation/controller/transcript_model.h"
 #include "link/peer_link.h"
 
 #include <QFuture>
+#include <QHash>
 #include <QObject>
 #include <QStringList>
 
@@ -31,7 +33,10 @@ public:
     // Starts the transcript line of a text typed after the link ended; the text follows.
     static inline const QString notSentPrefix = QStringLiteral("⚠ Not sent: ");
 
-    TransferController(TransferService &service, PreferenceStore &preferences, PathProvider &paths);
+    // `conversations` keeps what is shown for the next visit; without it the conversation lasts as long as this
+    // controller.
+    TransferController(TransferService &service, PreferenceStore &preferences, PathProvider &paths,
+        ConversationStore *conversations = nullptr);
 
     // The transcript, oldest line first; `messagesChanged` follows every added line.
     QStringList messages() const { return _messageModel.lines(); }
@@ -47,6 +52,10 @@ public:
     // How the link ended; meaningful only while `isClosed`.
     PeerLink::Completion ending() const { return _ending; }
 
+    // Shows the peer's kept conversation and adds everything from now on to it. Called before the first init.
+    void restore(const PeerKey &peer);
+    // Empties the transcript and the file list, on the screen and in the store.
+    void clearConversation();
     // Connects the service to `link` and listens to its events; `isClosed` turns true when `link` ends, however it
     // ends, once everything that arrived on it has been handled. A later call binds a new link: `isClosed` turns
     // false and the texts that could not go out on the ended link are sent on the new one.
@@ -84,11 +93,17 @@ private:
     void _loadAutoSaveSetting();
     void _setIsClosed(bool closed);
     void _sendUnsentTexts();
+    // Refreshes the entry's row and its kept copy after its path or saved state changed.
+    void _entryChanged(const FileEntryPtr &entry);
     void _setAutoSaveEnabled(bool enabled);
 
     TransferService &_service;
     PreferenceStore &_preferences;
     PathProvider &_paths;
+    ConversationStore *_conversations;
+    std::optional<PeerKey> _peer;
+    // The store's row of each listed entry that it keeps.
+    QHash<const FileEntry *, qint64> _storedFiles;
     QMetaObject::Connection _subscription;
     TranscriptModel _messageModel;
     FileListModel _fileModel;

@@ -43,6 +43,14 @@ Page {
                 }
 
                 Button {
+                    objectName: "clearConversationButton"
+                    flat: true
+                    font.capitalization: Font.MixedCase
+                    text: "Clear conversation"
+                    onClicked: screen.screenState.clearConversation()
+                }
+
+                Button {
                     id: autoSaveButton
 
                     objectName: "autoSaveButton"

@@ -54,6 +54,10 @@ TransferScreenState::~TransferScreenState() = default;
 
 void TransferScreenState::setUp()
 {
+    // A peer that linked to us before we heard it is only a placeholder record, without a name or host of its own
+    // (its port unknown): its conversation is not kept, lest every such peer share one.
+    if (_deviceInfo.tcpPort() > 0)
+        _controller.restore(PeerKey { _deviceInfo.name(), _deviceInfo.roomCode() });
     _bind(_socket);
 }
 
@@ -198,6 +202,11 @@ void TransferScreenState::connectAgain()
 void TransferScreenState::cancelConnecting()
 {
     _connectAttempt.cancel();
+}
+
+void TransferScreenState::clearConversation()
+{
+    _controller.clearConversation();
 }
 
 bool TransferScreenState::adoptIncomingLink(const PeerLinkPtr &link, const QString &remoteAddress)

@@ -96,6 +96,8 @@ public:
     // Opens a new link to the same peer once the link has ended; the conversation goes on over it.
     Q_INVOKABLE void connectAgain();
     Q_INVOKABLE void cancelConnecting();
+    // Forgets the transcript and the files of this peer, here and on disk.
+    Q_INVOKABLE void clearConversation();
     // Takes a link that the peer opened to us, when this screen's link has ended and the link comes from this
     // screen's peer; the conversation goes on over it.
     bool adoptIncomingLink(const PeerLinkPtr &link, const QString &remoteAddress) override;
