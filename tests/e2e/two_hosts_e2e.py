@@ -461,8 +461,12 @@ class EndToEnd:
 
     def step5_back_and_again(self):
         alpha, beta = self.peers["alpha"], self.peers["beta"]
-        transcripts = {peer.label: peer.rows("chatList", "text") for peer in (alpha, beta)}
-        files = {peer.label: peer.rows("fileList", "name") for peer in (alpha, beta)}
+        files, transcripts = {}, {}
+        for peer in (alpha, beta):
+            self.open_tab(peer, "files")
+            files[peer.label] = peer.rows("fileList", "name")
+            self.open_tab(peer, "chat")
+            transcripts[peer.label] = peer.rows("chatList", "text")
         alpha.do("click backButton")
         alpha.wait_gone("Chat with ", 10)
         alpha.wait_text("Tavrin", 5)
