@@ -142,6 +142,12 @@ void DiscoveryScreenState::_reactToIncomingLink()
 void DiscoveryScreenState::_navigate(const DeviceInfo &device, PeerLinkPtr link)
 {
     _navigating = true;
+    // A link that breaks rather than ends most often means the peer quit or left the network: the list says so at
+    // once instead of seconds later.
+    connect(link.get(), &PeerLink::completed, this, [this, ip = device.ip()](PeerLink::Completion how) {
+        if (how == PeerLink::Completion::Error && !_tornDown)
+            _controller.forgetLostPeer(ip);
+    });
     _router.push(TransferRoute(device, std::move(link))).then(this, [this] { _navigating = false; });
 }
 
