@@ -17,6 +17,7 @@
 #include <QQuickItem>
 #include <QQuickStyle>
 #include <QQuickView>
+#include <QTcpServer>
 #include <QTest>
 
 using DiscoveryTestKit::peerRecord;
@@ -144,6 +145,33 @@ int main(int argc, char *argv[])
     if (!QTest::qWaitFor([&] { return findItem(view, QStringLiteral("page_0")); }))
         return 1;
     saved = grab(view, out.filePath(QStringLiteral("transfer-line-pages.png"))) && saved;
+
+    // Back with the same peer: the conversation is kept; then the link breaks, and the screen says so in place.
+    rig.router.pop();
+    TransferScreenState &again = rig.open(QStringLiteral("design-studio"));
+    rig.link->second->breakConnection();
+    if (!QTest::qWaitFor([&again] { return !again.isLinked(); }))
+        return 1;
+    saved = grab(view, out.filePath(QStringLiteral("transfer-link-lost.png"))) && saved;
+
+    // A tap on a peer that has quit: a port on loopback where nothing listens refuses the link.
+    rig.router.pop();
+    quint16 closedPort = 0;
+    {
+        QTcpServer gone;
+        gone.listen(QHostAddress::LocalHost);
+        closedPort = gone.serverPort();
+    }
+    Q_EMIT discovery.udp.devicesChanged(
+        { peerRecord(QStringLiteral("127.0.0.1"), QStringLiteral("old-laptop"), closedPort) });
+    auto &list = static_cast<DiscoveryScreenState &>(*rig.router.topPage());
+    for (int row = 0; row < list.devices()->rowCount(); ++row) {
+        if (list.devices()->device(row).name() == QStringLiteral("old-laptop"))
+            list.connectToRow(row);
+    }
+    if (!QTest::qWaitFor([&list] { return !list.snacks()->text().isEmpty(); }))
+        return 1;
+    saved = grab(view, out.filePath(QStringLiteral("discovery-connect-failed.png"))) && saved;
     rig.router.clear();
     return saved ? 0 : 1;
 }

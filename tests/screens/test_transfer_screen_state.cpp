@@ -153,6 +153,21 @@ private Q_SLOTS:
         QVERIFY(rig.receiveText(QStringLiteral("again")));
     }
 
+    // The first visit's link ends only after the second visit has begun; that late end belongs to the first visit
+    // and must not take the second one's news of its own link ending.
+    void aSecondVisitIsToldWhenItsOwnLinkEnds()
+    {
+        TransferScreenRig rig;
+        rig.open();
+        rig.router.pop();
+        TransferScreenState &screen = rig.open();
+
+        rig.link->second->breakConnection();
+
+        QTRY_VERIFY(!screen.isLinked());
+        QCOMPARE(screen.linkState(), QStringLiteral("Link lost: the connection broke"));
+    }
+
     void goingBackClosesTheLinkReleasesTheControllerAndStopsWatching()
     {
         TransferScreenRig rig;

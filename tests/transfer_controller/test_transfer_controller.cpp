@@ -437,7 +437,11 @@ private Q_SLOTS:
 
         QTRY_COMPARE(peerEnded.size(), 1);
         QCOMPARE(controller->messages(), QStringList());
-        QTRY_VERIFY(controller->isClosed());
+        // The link's end comes after dispose, when the service may already serve the next screen's link: this
+        // controller takes no notice of it.
+        QTRY_VERIFY(_fixture->link.first->isCompleted());
+        QVERIFY(waitForFuture(_fixture->service.receivedAll()));
+        QVERIFY(!controller->isClosed());
     }
 
     void downloadRefreshesTheRow()

@@ -61,9 +61,10 @@ void TransferController::init(PeerLinkPtr link)
 {
     const PeerLink *peer = link.get();
     disconnect(_subscription);
+    disconnect(_linkEnd);
     _service.connect(std::move(link));
     _subscription = connect(&_service, &TransferService::transferEvent, this, &TransferController::_handleEvent);
-    connect(peer, &PeerLink::completed, this, [this, peer](PeerLink::Completion how) {
+    _linkEnd = connect(peer, &PeerLink::completed, this, [this, peer](PeerLink::Completion how) {
         if (how != PeerLink::Completion::Normal)
             qCWarning(lcTransfer) << peer->toString() << "ended abnormally:" << how;
         // What arrived before the end is listed (and auto-saved) before the screen says the link has ended.
@@ -115,6 +116,9 @@ QFuture<void> TransferController::toggleAutoSave()
 void TransferController::dispose()
 {
     disconnect(_subscription);
+    // The link's end comes after this; by then the service may serve the next controller's link, whose end is not
+    // this controller's business.
+    disconnect(_linkEnd);
     _service.close();
 }
 

@@ -105,6 +105,7 @@ private:
     // The store's row of each listed entry that it keeps.
     QHash<const FileEntry *, qint64> _storedFiles;
     QMetaObject::Connection _subscription;
+    QMetaObject::Connection _linkEnd;
     TranscriptModel _messageModel;
     FileListModel _fileModel;
     QString _inputText;

@@ -43,11 +43,18 @@ Page {
                 }
 
                 Button {
+                    id: clearButton
+
                     objectName: "clearConversationButton"
                     flat: true
                     font.capitalization: Font.MixedCase
-                    text: "Clear conversation"
+                    text: "Clear"
                     onClicked: screen.screenState.clearConversation()
+
+                    ToolTip {
+                        text: "Clear conversation"
+                        visible: clearButton.hovered
+                    }
                 }
 
                 Button {
