@@ -17,7 +17,6 @@
 #include <QQuickItem>
 #include <QQuickStyle>
 #include <QQuickView>
-#include <QTcpServer>
 #include <QTest>
 
 using DiscoveryTestKit::peerRecord;
@@ -156,14 +155,8 @@ int main(int argc, char *argv[])
 
     // A tap on a peer that has quit: a port on loopback where nothing listens refuses the link.
     rig.router.pop();
-    quint16 closedPort = 0;
-    {
-        QTcpServer gone;
-        gone.listen(QHostAddress::LocalHost);
-        closedPort = gone.serverPort();
-    }
-    Q_EMIT discovery.udp.devicesChanged(
-        { peerRecord(QStringLiteral("127.0.0.1"), QStringLiteral("old-laptop"), closedPort) });
+    Q_EMIT discovery.udp.devicesChanged({ peerRecord(
+        QStringLiteral("127.0.0.1"), QStringLiteral("old-laptop"), DiscoveryTestKit::closedLoopbackPort()) });
     auto &list = static_cast<DiscoveryScreenState &>(*rig.router.topPage());
     for (int row = 0; row < list.devices()->rowCount(); ++row) {
         if (list.devices()->device(row).name() == QStringLiteral("old-laptop"))

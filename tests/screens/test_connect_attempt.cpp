@@ -12,18 +12,6 @@
 
 using namespace Qt::StringLiterals;
 
-namespace {
-
-// A port on loopback where nothing listens: the connection is refused, as by a peer whose app has quit.
-quint16 closedPort()
-{
-    QTcpServer server;
-    server.listen(QHostAddress::LocalHost);
-    return server.serverPort();
-}
-
-} // namespace
-
 class ConnectAttemptTest : public QObject {
     Q_OBJECT
 
@@ -44,7 +32,7 @@ private Q_SLOTS:
         QFETCH(QString, sentence);
         QTcpServer silent;
         QVERIFY(silent.listen(QHostAddress::LocalHost));
-        const quint16 port = listening ? silent.serverPort() : closedPort();
+        const quint16 port = listening ? silent.serverPort() : DiscoveryTestKit::closedLoopbackPort();
         WsClient client { LinkIoThread() };
         ConnectAttempt attempt(
             [&client, port](const DeviceInfo &peer) { return client.connect(peer.ip(), port); }, 1000);

@@ -255,11 +255,7 @@ private Q_SLOTS:
     {
         Fixture f;
         f.boot();
-        QTcpServer gone;
-        QVERIFY(gone.listen(QHostAddress::LocalHost));
-        const quint16 gonePort = gone.serverPort();
-        gone.close();
-        f.publish({ peerRecord(QStringLiteral("127.0.0.1"), QStringLiteral("Desk"), gonePort) });
+        f.publish({ peerRecord(QStringLiteral("127.0.0.1"), QStringLiteral("Desk"), closedLoopbackPort()) });
         DiscoveryScreenState &screen = f.screen();
 
         screen.connectToRow(0);
