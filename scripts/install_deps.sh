@@ -13,6 +13,8 @@ packages=(
     # run
     qml6-module-qtquick-controls qml6-module-qtquick-layouts qml6-module-qtquick-templates
     qml6-module-qtquick-window qml6-module-qtqml-workerscript libqt6svg6 fonts-inter fonts-noto-color-emoji
+    # kept conversations: Qt SQL's SQLite driver
+    libqt6sql6-sqlite
     # qmllint needs the type descriptions of QtQuick and QtQml
     qml6-module-qtquick qml6-module-qtqml
     # test: private network namespaces, a real DNS-SD daemon, a second WebSocket implementation, a headless display

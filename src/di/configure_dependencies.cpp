@@ -6,6 +6,7 @@
 #include "features/discovery_screen/application/named_device_information.h"
 #include "features/discovery_screen/application/peer_settings.h"
 #include "features/discovery_screen/presentation/controller/discovery_controller.h"
+#include "features/transfer_screen/application/conversation_store.h"
 #include "features/transfer_screen/application/transfer_service.h"
 #include "features/transfer_screen/application/waiting_files.h"
 #include "features/transfer_screen/presentation/controller/transfer_controller.h"
@@ -18,6 +19,8 @@
 #include "platform/network_info.h"
 #include "platform/path_provider.h"
 #include "platform/preference_store.h"
+
+#include <QDir>
 
 // Every lookup is its own statement: the order of evaluating function arguments is unspecified, and the order in
 // which services come into being is part of the wiring.
@@ -57,11 +60,17 @@ ServiceRegistry &configureDependencies(ServiceRegistry &registry)
         DeviceInformation &device = registry.get<DeviceInformation>();
         return std::make_unique<DiscoveryController>(client, server, udp, browser, device);
     });
+    registry.registerLazySingleton<ConversationStore>([&registry] {
+        const std::optional<QString> directory = registry.get<PathProvider>().appDataDirectory();
+        return std::make_unique<ConversationStore>(
+            directory ? QDir(*directory).filePath(QStringLiteral("conversations.sqlite")) : QString());
+    });
     registry.registerLazySingleton<TransferController>([&registry] {
         TransferService &service = registry.get<TransferService>();
         PreferenceStore &preferences = registry.get<PreferenceStore>();
         PathProvider &paths = registry.get<PathProvider>();
-        return std::make_unique<TransferController>(service, preferences, paths);
+        ConversationStore &conversations = registry.get<ConversationStore>();
+        return std::make_unique<TransferController>(service, preferences, paths, &conversations);
     });
     // The files go once the user has opened a link, by which time the transfer page has made the service.
     registry.registerLazySingleton<WaitingFiles>([&registry] {

@@ -11,6 +11,8 @@
 #include "platform/device_information.h"
 #include "platform/network_info.h"
 
+#include <algorithm>
+
 PageBuilders applicationPageBuilders(ServiceRegistry &registry)
 {
     return {
@@ -30,8 +32,17 @@ PageBuilders applicationPageBuilders(ServiceRegistry &registry)
                 Clipboard &clipboard = registry.get<Clipboard>();
                 FileOpener &opener = registry.get<FileOpener>();
                 auto forgetController = [&registry, &controller] { registry.resetLazySingleton(&controller); };
+                // The peer may have restarted on another port, and one that opened the link to us is known by its
+                // address alone: its latest record says where it listens now.
+                auto openLink = [&registry](const DeviceInfo &peer) {
+                    DiscoveryController &discovery = registry.get<DiscoveryController>();
+                    const QList<DeviceInfo> heard = discovery.devices();
+                    const auto latest = std::find_if(heard.cbegin(), heard.cend(),
+                        [&peer](const DeviceInfo &device) { return device.ip() == peer.ip(); });
+                    return discovery.connect(latest != heard.cend() ? *latest : peer);
+                };
                 return std::make_unique<TransferScreenState>(
-                    controller, forgetController, router, clipboard, opener, args.deviceInfo, args.socket);
+                    controller, forgetController, router, clipboard, opener, args.deviceInfo, args.socket, openLink);
             },
     };
 }

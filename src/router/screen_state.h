@@ -1,5 +1,7 @@
 #pragma once
 
+#include "link/peer_link.h"
+
 #include <QObject>
 #include <QtQml/qqmlregistration.h>
 
@@ -18,4 +20,12 @@ public:
 
     // The window's title while this page is on top.
     virtual QString windowTitle() const { return QStringLiteral("Tavrin"); }
+
+    // Offered a link that a peer opened while this page is on top; true when the page took it. Most pages take none.
+    virtual bool adoptIncomingLink(const PeerLinkPtr &link, const QString &remoteAddress)
+    {
+        Q_UNUSED(link)
+        Q_UNUSED(remoteAddress)
+        return false;
+    }
 };

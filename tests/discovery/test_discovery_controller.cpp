@@ -46,6 +46,27 @@ private Q_SLOTS:
         QVERIFY(rig.browser.startedTypes.isEmpty());
     }
 
+    // A peer whose link broke leaves the list at once; the beacon service's list, which still holds its last beacon
+    // for seconds, does not bring it back, but a beacon heard afterwards does.
+    void aLostPeerLeavesTheListUntilItIsHeardAgain()
+    {
+        Rig rig;
+        QVERIFY(startDiscovery(rig));
+        const DeviceInfo lost = rig.beaconRecord(QStringLiteral("192.168.1.5"), QStringLiteral("a"));
+        const DeviceInfo other = rig.beaconRecord(QStringLiteral("192.168.1.6"), QStringLiteral("b"));
+        Q_EMIT rig.udp.devicesChanged({ lost, other });
+
+        rig.controller.forgetLostPeer(lost.ip());
+        QCOMPARE(rig.controller.devices(), QList<DeviceInfo> { other });
+        Q_EMIT rig.udp.devicesChanged({ lost, other });
+        QCOMPARE(rig.controller.devices(), QList<DeviceInfo> { other });
+
+        rig.clock.set(rig.clock.now().plusMicroseconds(1'000'000));
+        const DeviceInfo heardAgain = rig.beaconRecord(QStringLiteral("192.168.1.5"), QStringLiteral("a"));
+        Q_EMIT rig.udp.devicesChanged({ heardAgain, other });
+        QCOMPARE(rig.controller.devices(), QList<DeviceInfo>({ other, heardAgain }));
+    }
+
     void beaconRecordsCollapseByIpAndKeepTheirPlace()
     {
         Rig rig;

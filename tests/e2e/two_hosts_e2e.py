@@ -428,6 +428,7 @@ class EndToEnd:
             wait_until(lambda: len(receiver.rows("chatList", "text")) > index, 10,
                        f"message {index + 1} did not reach {receiver.label}")
         expected = [text for _, text in messages]
+        self.texts_sent = expected
         for peer in (alpha, beta):
             transcript = peer.rows("chatList", "text")
             check(transcript == expected, f"{peer.label}'s transcript differs: {[t[:40] for t in transcript]}")
@@ -501,21 +502,35 @@ class EndToEnd:
 
     def step5_back_and_again(self):
         alpha, beta = self.peers["alpha"], self.peers["beta"]
-        alpha.do("click backButton")
+        files, transcripts = {}, {}
         for peer in (alpha, beta):
-            peer.wait_gone("Chat with ", 10)
-            peer.wait_text("Tavrin", 5)
-        self.screenshot("step5")
-        self.connect(alpha, beta, BETA[1])
-        for peer in (alpha, beta):
-            check(peer.rows("chatList", "text") == [], f"{peer.label}'s second chat is not empty")
             self.open_tab(peer, "files")
-            check(peer.rows("fileList", "name") == [], f"{peer.label}'s second files tab is not empty")
+            files[peer.label] = peer.rows("fileList", "name")
+            self.open_tab(peer, "chat")
+            transcripts[peer.label] = peer.rows("chatList", "text")
+        alpha.do("click backButton")
+        alpha.wait_gone("Chat with ", 10)
+        alpha.wait_text("Tavrin", 5)
+        # The end that stayed says so in place, keeps the conversation and sends no more; leaving is its user's choice.
+        beta.wait_text(f"{self.model} left", 10)
+        check(beta.rows("chatList", "text") == transcripts["beta"], "beta's transcript changed when alpha left")
+        check(beta.get("sendButton", "enabled") is False, "beta's send button still works after alpha left")
+        self.screenshot("step5")
+        beta.do("click backButton")
+        beta.wait_gone("Chat with ", 10)
+        self.connect(alpha, beta, BETA[1])
+        # The same peer again: the conversation is back, lines and files.
+        for peer in (alpha, beta):
+            check(peer.rows("chatList", "text") == transcripts[peer.label], f"{peer.label}'s earlier chat is not back")
+            self.open_tab(peer, "files")
+            check(peer.rows("fileList", "name") == files[peer.label], f"{peer.label}'s earlier files are not back")
             check(peer.get("autoSaveSwitch", "checked") is (peer is beta),
                   f"{peer.label} does not keep its auto-save setting")
         alpha.do("click backButton")
-        for peer in (alpha, beta):
-            peer.wait_gone("Chat with ", 10)
+        alpha.wait_gone("Chat with ", 10)
+        beta.wait_text(f"{self.model} left", 10)
+        beta.do("click backButton")
+        beta.wait_gone("Chat with ", 10)
 
     def step5b_typed_address(self):
         """With beta's beacons dropped at alpha, alpha no longer lists beta and reaches it by its typed address."""
@@ -537,8 +552,10 @@ class EndToEnd:
             self.accept_and_chat(alpha, beta, from_peer_calls_it=BETA[1])
             self.screenshot("step5b")
             alpha.do("click backButton")
-            for peer in (alpha, beta):
-                peer.wait_gone("Chat with ", 10)
+            alpha.wait_gone("Chat with ", 10)
+            beta.wait_text(" left", 10)
+            beta.do("click backButton")
+            beta.wait_gone("Chat with ", 10)
         finally:
             subprocess.run(alpha.host.command("nft", "delete", "table", "inet", "tavrin_test"), check=True)
 
@@ -573,22 +590,40 @@ class EndToEnd:
         wait_until(lambda: os.path.exists(partial) and os.path.getsize(partial) > 0, 20,
                    "beta did not start receiving the big file")
         beta.kill()
-        # Alpha must go on answering and drawing; with the link broken it may stay on the transfer screen.
-        time.sleep(1)
-        if "Chat with " + self.model in alpha.texts():
-            print("  alpha stayed on its transfer screen after beta was killed; it still types and goes back")
-            alpha.do("type messageField still here")
-            alpha.do("click backButton")
-        else:
-            print("  alpha returned to discovery by itself after beta was killed")
-        alpha.wait_gone("Chat with ", 10)
+        # Alpha stays on its transfer screen and says the link is lost; what it types now is kept as not sent.
+        alpha.wait_text("Link lost: ", 10)
+        self.screenshot("step7-lost")
+        alpha.do("type messageField still here")
+        alpha.do("key Return")
+        wait_until(lambda: "⚠ Not sent: still here" in alpha.rows("chatList", "text"), 5,
+                   "alpha did not mark its text as not sent")
         beta = self.start_peer("beta")
-        # The restarted beta takes the port of its last run again, so alpha's row for it stays right.
+        # The restarted beta takes the port of its last run again, so the address alpha knows stays right.
         wait_until(lambda: beta.get("ownAddress", "text") == self.beta_own_address, 10,
                    f"the restarted beta is not at its last address {self.beta_own_address}")
+        wait_until(lambda: any(d["ip"] == BETA[1] for d in alpha.do("devices")["devices"]), 15,
+                   "alpha did not hear the restarted beta")
         # Heard by beta first, alpha is asked about by name rather than as an unknown address.
         wait_until(lambda: self.listed_address(beta, ALPHA[1]), 10, "the restarted beta did not list alpha")
-        self.connect(alpha, beta, BETA[1])
+        # Connecting again goes on with the same conversation: the kept text goes out on the new link once beta
+        # accepts it.
+        alpha.do("click connectAgainButton")
+        self.asked(beta, ALPHA)
+        beta.do("click acceptButton")
+        beta.wait_text("Chat with ", 10)
+        wait_until(lambda: "still here" in beta.rows("chatList", "text"), 10, "the kept text did not reach beta")
+        # The restarted beta shows the conversation it had with alpha before it was killed.
+        check(beta.rows("chatList", "text")[:len(self.texts_sent)] == self.texts_sent,
+              "the restarted beta does not show the earlier conversation")
+        check(alpha.rows("chatList", "text")[:len(self.texts_sent)] == self.texts_sent
+              and "⚠ Not sent: still here" in alpha.rows("chatList", "text"),
+              f"alpha's transcript lost its earlier lines: {alpha.rows('chatList', 'text')}")
+        wait_until(lambda: alpha.get("sendButton", "enabled") is True, 5, "alpha cannot send on the new link")
+        alpha.do("click backButton")
+        alpha.wait_gone("Chat with ", 10)
+        beta.wait_text(f"{self.model} left", 10)
+        beta.do("click backButton")
+        beta.wait_gone("Chat with ", 10)
 
     def steps(self):
         return [self.step1_each_lists_the_other, self.step2_connect, self.step3_texts, self.step4_files,

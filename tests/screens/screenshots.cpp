@@ -220,6 +220,27 @@ int main(int argc, char *argv[])
     saved = grab(view, out.filePath(QStringLiteral("transfer-files-dark.png"))) && saved;
     rig.router.pop();
     saved = grab(view, out.filePath(QStringLiteral("discovery-dark.png"))) && saved;
+    ThemePalette::of(view.rootObject())->setDark(false);
+
+    // Back with the same peer: the conversation is kept; then the link breaks, and the screen says so in place.
+    TransferScreenState &again = rig.open(QStringLiteral("design-studio"));
+    rig.link->second->breakConnection();
+    if (!QTest::qWaitFor([&again] { return !again.isLinked(); }))
+        return 1;
+    saved = grab(view, out.filePath(QStringLiteral("transfer-link-lost.png"))) && saved;
+
+    // A tap on a peer that has quit: a port on loopback where nothing listens refuses the link.
+    rig.router.pop();
+    Q_EMIT discovery.udp.devicesChanged({ peerRecord(
+        QStringLiteral("127.0.0.1"), QStringLiteral("old-laptop"), DiscoveryTestKit::closedLoopbackPort()) });
+    auto &list = static_cast<DiscoveryScreenState &>(*rig.router.topPage());
+    for (int row = 0; row < list.devices()->rowCount(); ++row) {
+        if (list.devices()->device(row).name() == QStringLiteral("old-laptop"))
+            list.connectToRow(row);
+    }
+    if (!QTest::qWaitFor([&list] { return !list.snacks()->text().isEmpty(); }))
+        return 1;
+    saved = grab(view, out.filePath(QStringLiteral("discovery-connect-failed.png"))) && saved;
     rig.router.clear();
     return saved ? 0 : 1;
 }

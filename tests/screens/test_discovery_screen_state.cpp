@@ -279,7 +279,7 @@ private Q_SLOTS:
         QTRY_COMPARE(f.router.depth(), 2);
     }
 
-    void aSecondLinkOpenedByADoubleTapIsClosedNotPushed()
+    void aDoubleTapOpensOneLink()
     {
         Fixture f;
         PeerServer peer;
@@ -287,10 +287,36 @@ private Q_SLOTS:
         f.publish({ peerRecord(QStringLiteral("127.0.0.1"), QStringLiteral("Desk"), peer.port) });
         f.screen().connectToRow(0);
         f.screen().connectToRow(0);
-        QTRY_COMPARE(peer.accepted.size(), 2);
-        QTRY_COMPARE(peer.closedLinks(), 1);
-        QCOMPARE(f.router.depth(), 2);
+        QTRY_COMPARE(f.router.depth(), 2);
+        QTRY_COMPARE(peer.accepted.size(), 1);
         QVERIFY(!f.transferArgs().socket->isCompleted());
+    }
+
+    // A tap shows that the link is being opened, and says why when it cannot be; the user may give up waiting.
+    void aTapOnAPeerThatDoesNotAnswerSaysSo()
+    {
+        Fixture f;
+        f.boot();
+        f.publish({ peerRecord(QStringLiteral("127.0.0.1"), QStringLiteral("Desk"), closedLoopbackPort()) });
+        DiscoveryScreenState &screen = f.screen();
+
+        screen.connectToRow(0);
+
+        QCOMPARE(screen.connectingText(), QStringLiteral("Connecting to Desk…"));
+        QTRY_COMPARE(screen.snacks()->text(), QStringLiteral("Desk is gone: its app is not taking links."));
+        QCOMPARE(screen.connectingText(), QString());
+        QCOMPARE(f.router.depth(), 1);
+
+        QTcpServer silent;
+        QVERIFY(silent.listen(QHostAddress::LocalHost));
+        f.publish({ peerRecord(QStringLiteral("127.0.0.1"), QStringLiteral("Desk"), silent.serverPort()) });
+        screen.snacks()->dismiss();
+        screen.connectToRow(0);
+        QVERIFY(!screen.connectingText().isEmpty());
+        screen.cancelConnecting();
+        QCOMPARE(screen.connectingText(), QString());
+        QCOMPARE(screen.snacks()->text(), QString());
+        QCOMPARE(f.router.depth(), 1);
     }
 
     void incomingLinkFromAKnownPeerOpensItsTransferPage()

@@ -358,6 +358,28 @@ private Q_SLOTS:
         QCOMPARE(field->property("text").toString(), QString());
     }
 
+    void aLostLinkIsShownInPlaceAndSendingStops()
+    {
+        TransferScreenRig rig;
+        ScreenView screen(transferScreen, &rig.open());
+        QVERIFY(screen.ready());
+        QVERIFY(rig.receiveText(QStringLiteral("hello")));
+        QTRY_VERIFY(screen.item(QStringLiteral("line_0")));
+        QQuickItem *bar = screen.item(QStringLiteral("linkStateBar"));
+        QVERIFY(!bar->isVisible());
+        QVERIFY(screen.item(QStringLiteral("sendButton"))->isEnabled());
+
+        rig.link->second->breakConnection();
+
+        QTRY_VERIFY(bar->isVisible());
+        QCOMPARE(screen.item(QStringLiteral("linkStateText"))->property("text").toString(),
+            QStringLiteral("Link lost: the connection broke"));
+        QVERIFY(screen.item(QStringLiteral("connectAgainButton"))->isVisible());
+        QVERIFY(!screen.item(QStringLiteral("sendButton"))->isEnabled());
+        QVERIFY(!screen.item(QStringLiteral("attachButton"))->isEnabled());
+        QCOMPARE(screen.item(QStringLiteral("line_0"))->property("text").toString(), QStringLiteral("hello"));
+    }
+
     void typedTextSurvivesAnArrivingLineAndEnterSendsIt()
     {
         TransferScreenRig rig;

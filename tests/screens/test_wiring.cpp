@@ -94,7 +94,7 @@ private Q_SLOTS:
         QTRY_VERIFY(first.isNull());
     }
 
-    void theRoutersTransferPagesEachGetANewControllerOverTheSameService()
+    void theRoutersTransferPagesEachGetANewControllerOverTheSameServiceAndStore()
     {
         ServiceRegistry &registry = configureDependencies(_registry);
         AppRouter &router = registry.get<AppRouter>();
@@ -117,7 +117,8 @@ private Q_SLOTS:
         auto *secondScreen = qobject_cast<TransferScreenState *>(router.topPage());
         QVERIFY(secondScreen);
         QVERIFY(&registry.get<TransferController>() != first.data());
-        QCOMPARE(secondScreen->messages()->rowCount(), 0);
+        // The controller is new; the conversation with the same peer is the kept one.
+        QCOMPARE(registry.get<TransferController>().messages(), QStringList { QStringLiteral("hello") });
         QCOMPARE(secondScreen->files()->rowCount(), 0);
         QCOMPARE(secondScreen->inputText(), QString());
         QCOMPARE(&registry.get<TransferService>(), service);

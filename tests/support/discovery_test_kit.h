@@ -11,6 +11,7 @@
 #include "transfer_platform_fakes.h"
 
 #include <QStringList>
+#include <QTcpServer>
 
 #include <optional>
 
@@ -77,5 +78,13 @@ template<typename Browser = FakeDnsSdBrowser> struct ControllerRig {
             .deviceType = QStringLiteral("ПК") });
     }
 };
+
+// A port on loopback where nothing listens: a link opened there is refused, as by a peer whose app has quit.
+inline quint16 closedLoopbackPort()
+{
+    QTcpServer server;
+    server.listen(QHostAddress::LocalHost);
+    return server.serverPort();
+}
 
 } // namespace DiscoveryTestKit

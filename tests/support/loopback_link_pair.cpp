@@ -55,6 +55,16 @@ void LoopbackLink::close()
         this, [this] { _finishBoth(Completion::Normal); }, Qt::QueuedConnection);
 }
 
+void LoopbackLink::refuse(Refusal why)
+{
+    if (_closing || isCompleted())
+        return;
+    _closing = true;
+    const Completion how = why == Refusal::Busy ? Completion::Busy : Completion::Refused;
+    QMetaObject::invokeMethod(
+        this, [this, how] { _finishBoth(how); }, Qt::QueuedConnection);
+}
+
 void LoopbackLink::breakConnection()
 {
     _finishBoth(Completion::Error);

@@ -14,6 +14,8 @@ public:
     void sendBinaryMessage(const QByteArray &message) override;
     qint64 bytesToWrite() const override { return _bytesToWrite; }
     void close() override;
+    // Completes both ends Refused or Busy, as a peer that turns the link away does.
+    void refuse(Refusal why) override;
     QString peerAddress() const override;
     QString toString() const override;
 

@@ -31,4 +31,5 @@ PlatformFakes::PlatformFakes(ServiceRegistry &registry, const QString &root)
     paths.temporary = directory.filePath(QStringLiteral("tmp"));
     paths.downloads = directory.filePath(QStringLiteral("downloads"));
     paths.documents = directory.filePath(QStringLiteral("documents"));
+    paths.appData = directory.filePath(QStringLiteral("data"));
 }

@@ -8,7 +8,8 @@
 // Every platform service that the host registers, as a fake on a registry of the test's own. The registry owns the
 // fakes; these references let the test give their answers and read what happened.
 struct PlatformFakes {
-    // The directories are made below `root`: "tmp" for received files, "downloads" and "documents".
+    // The directories are made below `root`: "tmp" for received files, "downloads" and "documents"; "data" is
+    // named as the app's data directory and made by whoever writes there first.
     PlatformFakes(ServiceRegistry &registry, const QString &root);
 
     BeaconTestKit::StaticNetworkInfo &network;

@@ -13,10 +13,12 @@ public:
     std::optional<QString> temporary;
     std::optional<QString> downloads;
     std::optional<QString> documents;
+    std::optional<QString> appData;
 
     std::optional<QString> temporaryDirectory() const override { return temporary; }
     std::optional<QString> downloadsDirectory() const override { return downloads; }
     std::optional<QString> documentsDirectory() const override { return documents; }
+    std::optional<QString> appDataDirectory() const override { return appData; }
 };
 
 // A user who picks `picked` (nothing: dismisses the dialog).

@@ -384,12 +384,14 @@ private Q_SLOTS:
     void closedWhenTheLinkEndsHoweverItEnds_data()
     {
         QTest::addColumn<bool>("broken");
-        QTest::newRow("peer closes") << false;
-        QTest::newRow("connection breaks") << true;
+        QTest::addColumn<PeerLink::Completion>("ending");
+        QTest::newRow("peer closes") << false << PeerLink::Completion::Normal;
+        QTest::newRow("connection breaks") << true << PeerLink::Completion::Error;
     }
     void closedWhenTheLinkEndsHoweverItEnds()
     {
         QFETCH(bool, broken);
+        QFETCH(PeerLink::Completion, ending);
         auto controller = _fixture->makeController();
         QSignalSpy completed(_fixture->link.first.get(), &PeerLink::completed);
 
@@ -401,6 +403,7 @@ private Q_SLOTS:
         QTRY_COMPARE(completed.size(), 1);
         QVERIFY(waitForFuture(_fixture->service.receivedAll()));
         QTRY_VERIFY(controller->isClosed());
+        QCOMPARE(controller->ending(), ending);
     }
 
     // The peer closes right after a file the disk is still writing: the file is listed before the screen is told
@@ -434,7 +437,11 @@ private Q_SLOTS:
 
         QTRY_COMPARE(peerEnded.size(), 1);
         QCOMPARE(controller->messages(), QStringList());
-        QTRY_VERIFY(controller->isClosed());
+        // The link's end comes after dispose, when the service may already serve the next screen's link: this
+        // controller takes no notice of it.
+        QTRY_VERIFY(_fixture->link.first->isCompleted());
+        QVERIFY(waitForFuture(_fixture->service.receivedAll()));
+        QVERIFY(!controller->isClosed());
     }
 
     void downloadRefreshesTheRow()

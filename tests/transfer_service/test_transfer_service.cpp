@@ -392,7 +392,7 @@ private Q_SLOTS:
         QCOMPARE(QDir(_dir->filePath(u"out"_s)).entryList(QDir::Files | QDir::Hidden), QStringList { u"chosen.txt"_s });
     }
 
-    void dismissedSaveDialogMarksSavedWithoutWriting()
+    void dismissedSaveDialogLeavesTheEntryAsItWas()
     {
         Side side(_dir->path());
         const QString source = _file(u"received.txt"_s, 3);
@@ -405,7 +405,7 @@ private Q_SLOTS:
         QVERIFY(!futureFailed(saved));
         QCOMPARE(side.selector.opened, 1);
         QCOMPARE(entry->path, source);
-        QVERIFY(entry->isSaved);
+        QVERIFY(!entry->isSaved);
         QCOMPARE(QDir(_dir->path()).entryList(QDir::AllEntries | QDir::Hidden), before);
     }
 

@@ -46,3 +46,8 @@ std::optional<QString> StandardPathProvider::documentsDirectory() const
 {
     return writableLocation(QStandardPaths::DocumentsLocation);
 }
+
+std::optional<QString> StandardPathProvider::appDataDirectory() const
+{
+    return writableLocation(QStandardPaths::AppDataLocation);
+}

@@ -22,6 +22,7 @@ public:
     std::optional<QString> temporaryDirectory() const override;
     std::optional<QString> downloadsDirectory() const override;
     std::optional<QString> documentsDirectory() const override;
+    std::optional<QString> appDataDirectory() const override;
 
 private:
     QString _systemTemporaryDirectory;

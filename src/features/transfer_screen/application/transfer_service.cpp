@@ -30,6 +30,14 @@ QString withExtension(const QString &path, const QString &extension)
     return path + u'.' + extension;
 }
 
+// A link's "all received" is finished by its drained worker or by its retirement, whichever comes first; finishing it
+// again would run its continuations again, long after their objects may have gone.
+void finishOnce(QPromise<void> &promise)
+{
+    if (!promise.future().isFinished())
+        promise.finish();
+}
+
 void forwardFailure(QPromise<void> &promise)
 {
     promise.setException(std::current_exception());
@@ -80,7 +88,7 @@ void TransferService::connect(PeerLinkPtr link)
         [peer] { qCWarning(lcTransfer) << "text message discarded on" << peer->toString(); });
     QObject::connect(peer, &PeerLink::completed, &served.worker, [this, &served] { _cleanup(served); });
     QObject::connect(&served.worker, &ReceiveWorker::drained, this,
-        [this, allReceived = served.allReceived] { _inTurn([allReceived] { allReceived->finish(); }); });
+        [this, allReceived = served.allReceived] { _inTurn([allReceived] { finishOnce(*allReceived); }); });
     QObject::connect(&served.worker, &ReceiveWorker::textReceived, this,
         [this](const QString &text) { _publish(TextEvent { text }); });
     QObject::connect(
@@ -154,10 +162,8 @@ QFuture<void> TransferService::download(FileEntryPtr entry)
     return _selector.pickSaveLocation(entry->name, group)
         .then(this,
             [this, entry, extension](const std::optional<QString> &chosen) {
-                if (!chosen) {
-                    entry->isSaved = true;
+                if (!chosen)
                     return Async::ready();
-                }
                 const QString target = withExtension(*chosen, extension);
                 return copyFileInBackground(entry->path, target, ExistingTarget::Replace)
                     .then(this, [entry](const QString &written) {
@@ -195,7 +201,7 @@ void TransferService::_retireCurrent()
     if (!_current)
         return;
     _current->worker.stop();
-    _current->allReceived->finish();
+    finishOnce(*_current->allReceived);
     _current->sender.stop(u"the link was replaced or closed"_s);
     releaseWhenCompleted(_current->link);
     _current.reset();

@@ -43,7 +43,7 @@ public:
     // Sends the files one after the other on the current link; the first failure ends it.
     QFuture<void> sendFiles(const QStringList &paths);
     // Copies the entry's file to a location the user picks and updates the entry in place. A dismissed dialog writes
-    // nothing and still marks the entry saved.
+    // nothing and leaves the entry as it was.
     QFuture<void> download(FileEntryPtr entry);
     // Ends the current link and stops its worker at once: what arrived but was not yet handled is dropped, with no
     // more events.

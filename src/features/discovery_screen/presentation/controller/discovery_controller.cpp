@@ -123,8 +123,22 @@ void DiscoveryController::_mergeList(const QList<DeviceInfo> &list)
 {
     // One publication per list: a list holds every live beacon record and comes once per event-loop turn at most,
     // and a publication per record would copy the registry once for each.
-    for (const DeviceInfo &record : list)
+    for (const DeviceInfo &record : list) {
+        // The beacon service lists a peer for seconds after its last beacon: only a newer one brings a peer whose
+        // link broke back.
+        const auto lost = _lostAt.constFind(record.ip());
+        if (lost != _lostAt.constEnd() && record.lastSeen().microsecondsSinceEpoch() <= lost->microsecondsSinceEpoch())
+            continue;
+        _lostAt.remove(record.ip());
         _registry.put(record.ip(), record);
+    }
+    _refresh();
+}
+
+void DiscoveryController::forgetLostPeer(const QString &ip)
+{
+    _lostAt.insert(ip, _clock());
+    _registry.removeIf([&ip](const DeviceInfo &record) { return record.ip() == ip; });
     _refresh();
 }
 

@@ -6,6 +6,7 @@
 #include "link/peer_link.h"
 
 #include <QFuture>
+#include <QHash>
 #include <QList>
 #include <QObject>
 #include <QTimer>
@@ -39,6 +40,9 @@ public:
     QFuture<void> start(const QString &room, qint64 port);
     // Opens a link to the peer's `ip` and `tcpPort`.
     QFuture<PeerLinkPtr> connect(const DeviceInfo &device);
+    // Takes the peer at `ip` off the list at once, after its link broke: it likely quit or lost the network. A record
+    // heard after this moment lists it again.
+    void forgetLostPeer(const QString &ip);
     // Stops everything without waiting; `devices` and `incomingSocket` change no more.
     void dispose();
     WsServer &server();
@@ -75,5 +79,7 @@ private:
     DeviceTable _registry;
     QList<DeviceInfo> _devices;
     PeerLinkPtr _incomingSocket;
+    // When each peer whose link broke was taken off the list.
+    QHash<QString, Timestamp> _lostAt;
     bool _disposed = false;
 };

@@ -128,6 +128,48 @@ Page {
             }
         }
 
+        Pane {
+            id: connectingBar
+
+            objectName: "connectingBar"
+            visible: screen.screenState.connectingText !== ""
+            Layout.fillWidth: true
+            Layout.leftMargin: 16
+            Layout.rightMargin: 16
+            Layout.bottomMargin: 12
+            padding: 4
+            leftPadding: 16
+            background: Rectangle {
+                color: Theme.surface
+                border.color: Theme.border
+                radius: 12
+            }
+
+            RowLayout {
+                anchors.fill: parent
+
+                BusyIndicator {
+                    Layout.preferredWidth: 24
+                    Layout.preferredHeight: 24
+                    running: connectingBar.visible
+                }
+
+                Label {
+                    objectName: "connectingText"
+                    Layout.fillWidth: true
+                    text: screen.screenState.connectingText
+                }
+
+                Button {
+                    objectName: "cancelConnectingButton"
+                    flat: true
+                    font.capitalization: Font.MixedCase
+                    text: "Cancel"
+                    onClicked: screen.screenState.cancelConnecting()
+                }
+            }
+        }
+
         Rectangle {
             Layout.fillWidth: true
             Layout.fillHeight: true
@@ -210,5 +252,9 @@ Page {
             visible: !screen.screenState.recentPeers.isEmpty
             Layout.preferredHeight: 16
         }
+    }
+
+    SnackBar {
+        queue: screen.screenState.snacks
     }
 }

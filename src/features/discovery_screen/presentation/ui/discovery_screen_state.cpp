@@ -24,10 +24,14 @@ DiscoveryScreenState::DiscoveryScreenState(DiscoveryController &controller, AppR
     , _waitingFiles(waitingFiles)
     , _settings(settings)
     , _consent(settings, waits.consent)
+    , _connectAttempt([this](const DeviceInfo &peer) { return _controller.connect(peer); })
 {
     _emptyListTimer.setSingleShot(true);
     _emptyListTimer.setInterval(waits.emptyListHelp);
     connect(&_emptyListTimer, &QTimer::timeout, this, [this] { _showEmptyListHelp(true); });
+    connect(&_connectAttempt, &ConnectAttempt::runningChanged, this, &DiscoveryScreenState::connectingTextChanged);
+    connect(&_connectAttempt, &ConnectAttempt::opened, this, &DiscoveryScreenState::_onLinkOpened);
+    connect(&_connectAttempt, &ConnectAttempt::failed, this, &DiscoveryScreenState::_onConnectFailed);
     connect(&_controller, &DiscoveryController::devicesChanged, this, &DiscoveryScreenState::_refreshList);
     connect(&_consent, &LinkConsent::granted, this, &DiscoveryScreenState::_onLinkGranted);
     if (_waitingFiles)
@@ -45,6 +49,7 @@ void DiscoveryScreenState::setUp()
 void DiscoveryScreenState::tearDown()
 {
     _tornDown = true;
+    _connectAttempt.cancel();
     disconnect(&_controller, nullptr, this, nullptr);
     _consent.decline();
     _controller.dispose();
@@ -57,6 +62,19 @@ QString DiscoveryScreenState::waitingFilesText() const
         return QString();
     return count == 1 ? QStringLiteral("1 file waiting: choose a peer")
                       : QStringLiteral("%1 files waiting: choose a peer").arg(count);
+}
+
+QString DiscoveryScreenState::connectingText() const
+{
+    if (!_connectAttempt.isRunning())
+        return QString();
+    return _connectingTo.name().isEmpty() ? QStringLiteral("Connecting…")
+                                          : QStringLiteral("Connecting to %1…").arg(_connectingTo.name());
+}
+
+void DiscoveryScreenState::cancelConnecting()
+{
+    _connectAttempt.cancel();
 }
 
 void DiscoveryScreenState::connectToRow(int row)
@@ -73,8 +91,8 @@ void DiscoveryScreenState::_connectTo(const DeviceListModel &list, int row)
 {
     if (row < 0 || row >= list.rowCount())
         return;
-    const DeviceInfo device = list.device(row);
-    Async::logFailure(_connect(device), lcLink, QStringLiteral("Opening a link to %1").arg(device.ip()));
+    _typedAddress.reset();
+    _connect(list.device(row));
 }
 
 void DiscoveryScreenState::connectToAddress(const QString &typed)
@@ -86,10 +104,8 @@ void DiscoveryScreenState::connectToAddress(const QString &typed)
     }
     const PeerAddress address = std::get<PeerAddress>(read);
     _setAddressError(QString());
-    _connect(DeviceInfo::forTypedAddress(address.host, address.port, _clock()))
-        .onFailed(this, [this, address](const std::exception &) {
-            _setAddressError(tr("No peer answered at %1:%2.").arg(address.host).arg(address.port));
-        });
+    _typedAddress = QStringLiteral("%1:%2").arg(address.host).arg(address.port);
+    _connect(DeviceInfo::forTypedAddress(address.host, address.port, _clock()));
 }
 
 void DiscoveryScreenState::_boot()
@@ -111,23 +127,37 @@ void DiscoveryScreenState::_boot()
     Async::logFailure(started, lcUdp, QStringLiteral("Starting discovery"));
 }
 
-QFuture<void> DiscoveryScreenState::_connect(const DeviceInfo &device)
+void DiscoveryScreenState::_connect(const DeviceInfo &device)
 {
-    if (_navigating)
-        return QtFuture::makeReadyFuture();
-    return _controller.connect(device).then(this, [this, device](PeerLinkPtr link) {
-        if (_tornDown)
-            return;
-        // A second tap may have opened another link meanwhile; one transfer page at a time.
-        if (_navigating) {
-            link->close();
-            return;
-        }
-        _navigate(device, std::move(link));
-        // The transfer page now serves this link: the waiting files go the way picked ones do.
-        if (_waitingFiles)
-            _waitingFiles->sendNow();
-    });
+    if (_navigating || _connectAttempt.isRunning())
+        return;
+    _connectingTo = device;
+    _connectAttempt.start(device);
+}
+
+void DiscoveryScreenState::_onLinkOpened(const PeerLinkPtr &link)
+{
+    if (_tornDown)
+        return;
+    // A link from the peer may have opened a transfer page meanwhile; one transfer page at a time.
+    if (_navigating) {
+        link->close();
+        return;
+    }
+    _navigate(_connectingTo, link);
+    // The transfer page now serves this link: the waiting files go the way picked ones do.
+    if (_waitingFiles)
+        _waitingFiles->sendNow();
+}
+
+void DiscoveryScreenState::_onConnectFailed(const QString &sentence)
+{
+    qCWarning(lcLink).noquote() << "Opening a link to" << _connectingTo.ip() << "failed:" << sentence;
+    // A typed address is answered beside the field it was typed in; a tapped peer in the snack bar.
+    if (_typedAddress)
+        _setAddressError(tr("No peer answered at %1.").arg(*_typedAddress));
+    else
+        _snacks.show(sentence);
 }
 
 void DiscoveryScreenState::_showOwnAddress(qint64 port)
@@ -159,12 +189,15 @@ void DiscoveryScreenState::_reactToIncomingLink()
     if (!link || link == _lastIncomingLink.lock())
         return;
     _lastIncomingLink = link;
-    // One transfer page at a time: the peer is told to try again later, not that all went well.
+    const QString remoteAddress = _controller.server().getIpForSocket(link.get());
+    // One transfer page at a time: the peer is told to try again later, not that all went well, unless the open page
+    // has lost its link to this very peer and goes on over the new one.
     if (_navigating) {
-        link->refuse(PeerLink::Refusal::Busy);
+        ScreenState *top = _router.topPage();
+        if (!top || !top->adoptIncomingLink(link, remoteAddress))
+            link->refuse(PeerLink::Refusal::Busy);
         return;
     }
-    const QString remoteAddress = _controller.server().getIpForSocket(link.get());
     const QList<DeviceInfo> devices = _controller.devices();
     const auto known = std::find_if(
         devices.cbegin(), devices.cend(), [&](const DeviceInfo &device) { return device.ip() == remoteAddress; });
@@ -187,6 +220,12 @@ void DiscoveryScreenState::_navigate(const DeviceInfo &device, PeerLinkPtr link)
     _peerSettings.recentPeers().remember(device);
     _refreshList();
     _navigating = true;
+    // A link that breaks rather than ends most often means the peer quit or left the network: the list says so at
+    // once instead of seconds later.
+    connect(link.get(), &PeerLink::completed, this, [this, ip = device.ip()](PeerLink::Completion how) {
+        if (how == PeerLink::Completion::Error && !_tornDown)
+            _controller.forgetLostPeer(ip);
+    });
     _router.push(TransferRoute(device, std::move(link))).then(this, [this] { _navigating = false; });
 }
 

@@ -5,12 +5,15 @@
 #include "features/discovery_screen/presentation/ui/link_consent.h"
 #include "features/discovery_screen/presentation/ui/peer_settings_state.h"
 #include "link/peer_link.h"
+#include "router/connect_attempt.h"
 #include "router/screen_state.h"
+#include "router/snack_queue.h"
 
 #include <QFuture>
 #include <QTimer>
 
 #include <memory>
+#include <optional>
 
 class AppRouter;
 class DeviceInformation;
@@ -47,6 +50,10 @@ class DiscoveryScreenState : public ScreenState {
     Q_PROPERTY(QString emptyListHelp READ emptyListHelp NOTIFY emptyListHelpChanged)
     // "2 files waiting: choose a peer" while files handed to the program wait; empty otherwise.
     Q_PROPERTY(QString waitingFilesText READ waitingFilesText NOTIFY waitingFilesTextChanged)
+    // "Connecting to Desk…" while a tap's link is being opened; empty otherwise.
+    Q_PROPERTY(QString connectingText READ connectingText NOTIFY connectingTextChanged)
+    // Why a tap's link could not be opened.
+    Q_PROPERTY(SnackQueue *snacks READ snacks CONSTANT)
 
 public:
     DiscoveryScreenState(DiscoveryController &controller, AppRouter &router, NetworkInfo &network,
@@ -67,6 +74,8 @@ public:
     QString ownAddress() const { return _ownAddress; }
     QString addressError() const { return _addressError; }
     QString emptyListHelp() const { return _emptyListHelpShown ? _emptyListHelpText() : QString(); }
+    QString connectingText() const;
+    SnackQueue *snacks() { return &_snacks; }
 
     // A tap on a row of `devices`.
     Q_INVOKABLE void connectToRow(int row);
@@ -74,17 +83,21 @@ public:
     Q_INVOKABLE void connectToRecent(int row);
     // Connects to the peer at a typed "host:port" (see parsePeerAddress), whether listed or not.
     Q_INVOKABLE void connectToAddress(const QString &typed);
+    // Gives up opening the tapped peer's link.
+    Q_INVOKABLE void cancelConnecting();
 
 Q_SIGNALS:
     void waitingFilesTextChanged();
     void ownAddressChanged();
     void addressErrorChanged();
     void emptyListHelpChanged();
+    void connectingTextChanged();
 
 private:
     void _boot();
-    // Fails as opening the link fails.
-    QFuture<void> _connect(const DeviceInfo &device);
+    void _connect(const DeviceInfo &device);
+    void _onLinkOpened(const PeerLinkPtr &link);
+    void _onConnectFailed(const QString &sentence);
     void _showOwnAddress(qint64 port);
     void _setAddressError(const QString &error);
     QString _emptyListHelpText() const;
@@ -120,4 +133,9 @@ private:
     DeviceListModel _recentPeers { DeviceListModel::Presence::Offline };
     PeerSettingsState _settings;
     LinkConsent _consent;
+    SnackQueue _snacks;
+    ConnectAttempt _connectAttempt;
+    DeviceInfo _connectingTo;
+    // The "host:port" being tried when the user typed it, so a failure is told beside the field.
+    std::optional<QString> _typedAddress;
 };

@@ -19,6 +19,8 @@ QVariant FileListModel::data(const QModelIndex &index, int role) const
         return entry.isSent;
     case IsSavedRole:
         return entry.isSaved;
+    case IsMissingRole:
+        return entry.isMissing;
     default:
         return {};
     }
@@ -26,7 +28,8 @@ QVariant FileListModel::data(const QModelIndex &index, int role) const
 
 QHash<int, QByteArray> FileListModel::roleNames() const
 {
-    return { { NameRole, "name" }, { PathRole, "path" }, { IsSentRole, "isSent" }, { IsSavedRole, "isSaved" } };
+    return { { NameRole, "name" }, { PathRole, "path" }, { IsSentRole, "isSent" }, { IsSavedRole, "isSaved" },
+        { IsMissingRole, "isMissing" } };
 }
 
 void FileListModel::append(const FileEntryPtr &entry)
@@ -36,6 +39,14 @@ void FileListModel::append(const FileEntryPtr &entry)
     _entries.append(entry);
     _rows.insert(entry.get(), row);
     endInsertRows();
+}
+
+void FileListModel::clear()
+{
+    beginResetModel();
+    _entries.clear();
+    _rows.clear();
+    endResetModel();
 }
 
 void FileListModel::entryChanged(const FileEntryPtr &entry)

@@ -6,12 +6,13 @@
 #include <QHash>
 #include <QList>
 
-// Every file sent or received over the link, for QML, oldest first. Roles "name", "path", "isSent", "isSaved".
-// Entries are only ever appended; an entry changed in place is announced with `entryChanged`.
+// Every file sent or received with the peer, for QML, oldest first. Roles "name", "path", "isSent", "isSaved",
+// "isMissing". Entries are appended, or all removed at once; an entry changed in place is announced with
+// `entryChanged`.
 class FileListModel : public QAbstractListModel {
     Q_OBJECT
 public:
-    enum Role { NameRole = Qt::UserRole + 1, PathRole, IsSentRole, IsSavedRole };
+    enum Role { NameRole = Qt::UserRole + 1, PathRole, IsSentRole, IsSavedRole, IsMissingRole };
 
     using QAbstractListModel::QAbstractListModel;
 
@@ -20,6 +21,7 @@ public:
     QHash<int, QByteArray> roleNames() const override;
 
     void append(const FileEntryPtr &entry);
+    void clear();
     // Emits dataChanged for the row of `entry` after its path or saved state changed; nothing if it is not listed.
     void entryChanged(const FileEntryPtr &entry);
     const QList<FileEntryPtr> &entries() const { return _entries; }

@@ -45,11 +45,19 @@ QHash<int, QByteArray> TranscriptModel::roleNames() const
         { LinkedTextRole, "linkedText" }, { IsOwnRole, "isOwn" }, { TimeRole, "time" } };
 }
 
-void TranscriptModel::append(const QString &line, bool isOwn)
+void TranscriptModel::append(const QString &line, bool isOwn, const QDateTime &time)
 {
     const int row = static_cast<int>(_lines.size());
     beginInsertRows(QModelIndex(), row, row);
     _lines.append(line);
-    _stamps.append({ isOwn, _clock() });
+    _stamps.append({ isOwn, time.isValid() ? time : _clock() });
     endInsertRows();
+}
+
+void TranscriptModel::clear()
+{
+    beginResetModel();
+    _lines.clear();
+    _stamps.clear();
+    endResetModel();
 }

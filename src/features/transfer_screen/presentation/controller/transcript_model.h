@@ -6,11 +6,11 @@
 
 #include <functional>
 
-// The chat transcript for QML, oldest line first. Lines are only ever appended. Roles: "text" (the whole line, for
-// copying and for the full view), "shownText" (what the chat draws: the line's first page, see TextPages), "isCut"
-// (whether the line goes on beyond it), "linkedText" (the shown page as rich text whose web and mail addresses are
-// links; empty when it has none), "isOwn" (a line this side sent) and "time" (when the line was added, as the locale
-// writes a short time).
+// The chat transcript for QML, oldest line first. Lines are appended, or all removed at once. Roles: "text" (the whole
+// line, for copying and for the full view), "shownText" (what the chat draws: the line's first page, see TextPages),
+// "isCut" (whether the line goes on beyond it), "linkedText" (the shown page as rich text whose web and mail addresses
+// are links; empty when it has none), "isOwn" (a line this side sent) and "time" (when the line was added, as the
+// locale writes a short time).
 class TranscriptModel : public QAbstractListModel {
     Q_OBJECT
 public:
@@ -22,7 +22,11 @@ public:
     QVariant data(const QModelIndex &index, int role) const override;
     QHash<int, QByteArray> roleNames() const override;
 
-    void append(const QString &line, bool isOwn = false);
+    // `time` invalid: now, by the model's clock.
+    void append(const QString &line, bool isOwn = false, const QDateTime &time = {});
+    // When the line in `row` was added.
+    QDateTime timeAt(int row) const { return _stamps.at(row).time; }
+    void clear();
     const QStringList &lines() const { return _lines; }
 
 private:

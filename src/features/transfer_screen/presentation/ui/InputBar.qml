@@ -4,8 +4,9 @@ import QtQuick.Controls
 import QtQuick.Layouts
 import Tavrin
 
-// The message field with the attach and send buttons. The field's text lives in the controller. Enter sends,
-// Shift+Enter starts a new line; the field grows with its lines up to a few, then scrolls.
+// The message field with the attach and send buttons, which work only while the link is open. The field's text lives
+// in the controller. Enter sends, Shift+Enter starts a new line; the field grows with its lines up to a few, then
+// scrolls.
 Pane {
     id: bar
 
@@ -63,6 +64,7 @@ Pane {
         ToolButton {
             objectName: "attachButton"
             Layout.alignment: Qt.AlignBottom
+            enabled: bar.screenState.isLinked
             icon.source: "qrc:/qt/qml/Tavrin/assets/icons/attach.svg"
             onClicked: bar.screenState.pickFiles()
         }
@@ -70,6 +72,7 @@ Pane {
         ToolButton {
             objectName: "sendButton"
             Layout.alignment: Qt.AlignBottom
+            enabled: bar.screenState.isLinked
             icon.source: "qrc:/qt/qml/Tavrin/assets/icons/send.svg"
             onClicked: bar.screenState.sendText()
         }

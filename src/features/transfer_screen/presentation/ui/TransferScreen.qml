@@ -55,6 +55,21 @@ Page {
                     }
                 }
 
+                Button {
+                    id: clearButton
+
+                    objectName: "clearConversationButton"
+                    flat: true
+                    font.capitalization: Font.MixedCase
+                    text: "Clear"
+                    onClicked: screen.screenState.clearConversation()
+
+                    ToolTip {
+                        text: "Clear conversation"
+                        visible: clearButton.hovered
+                    }
+                }
+
                 // Shows the stored flag; a click asks to flip it, and the switch moves once the new value is stored.
                 Switch {
                     id: autoSaveSwitch
@@ -95,11 +110,58 @@ Page {
         }
     }
 
+    Pane {
+        id: linkStateBar
+
+        objectName: "linkStateBar"
+        visible: screen.screenState.linkState !== ""
+        anchors.left: parent.left
+        anchors.right: parent.right
+        height: visible ? implicitHeight : 0
+        padding: 8
+        leftPadding: 16
+        background: Rectangle {
+            color: Theme.field
+        }
+
+        RowLayout {
+            anchors.fill: parent
+
+            Label {
+                objectName: "linkStateText"
+                Layout.fillWidth: true
+                wrapMode: Text.Wrap
+                text: screen.screenState.linkState
+            }
+
+            Button {
+                objectName: "connectAgainButton"
+                visible: screen.screenState.canConnectAgain
+                flat: true
+                font.capitalization: Font.MixedCase
+                text: "Connect again"
+                onClicked: screen.screenState.connectAgain()
+            }
+
+            Button {
+                objectName: "cancelConnectingButton"
+                visible: screen.screenState.isConnecting
+                flat: true
+                font.capitalization: Font.MixedCase
+                text: "Cancel"
+                onClicked: screen.screenState.cancelConnecting()
+            }
+        }
+    }
+
     SwipeView {
         id: pages
 
         objectName: "pages"
-        anchors.fill: parent
+        anchors.left: parent.left
+        anchors.right: parent.right
+        anchors.top: linkStateBar.bottom
+        anchors.bottom: parent.bottom
         currentIndex: tabs.currentIndex
         clip: true
 
@@ -112,23 +174,8 @@ Page {
         }
     }
 
-    Rectangle {
-        objectName: "snackBar"
-        visible: screen.screenState.snackText !== ""
-        anchors.left: parent.left
-        anchors.right: parent.right
-        anchors.bottom: parent.bottom
-        anchors.margins: 12
-        height: 48
-        radius: 4
-        color: "#323232"
-
-        Label {
-            anchors.verticalCenter: parent.verticalCenter
-            x: 16
-            color: "white"
-            text: screen.screenState.snackText
-        }
+    SnackBar {
+        queue: screen.screenState.snacks
     }
 
     footer: InputBar {

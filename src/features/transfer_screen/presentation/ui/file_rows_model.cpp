@@ -13,8 +13,10 @@ bool FileRowsModel::isImage(const QString &name)
     return imageName.match(name.toLower()).hasMatch();
 }
 
-QString FileRowsModel::subtitle(bool isSent, bool isSaved)
+QString FileRowsModel::subtitle(bool isSent, bool isSaved, bool isMissing)
 {
+    if (isMissing)
+        return QStringLiteral("file no longer there");
     if (isSent)
         return QStringLiteral("sent");
     return isSaved ? QStringLiteral("received") : QStringLiteral("not saved");
@@ -51,7 +53,8 @@ QVariant FileRowsModel::data(const QModelIndex &index, int role) const
     case IsImageRole:
         return isImage(_sourceValue(source, "name").toString());
     case SubtitleRole:
-        return subtitle(_sourceValue(source, "isSent").toBool(), _sourceValue(source, "isSaved").toBool());
+        return subtitle(_sourceValue(source, "isSent").toBool(), _sourceValue(source, "isSaved").toBool(),
+            _sourceValue(source, "isMissing").toBool());
     case PictureKindRole:
         return pictureKind(_sourceValue(source, "name").toString(), _sourceValue(source, "isSent").toBool());
     case FileUrlRole:

@@ -18,7 +18,7 @@ public:
 
     // Only the name counts, never the content: it ends in a point and png, jpg, jpeg, gif or webp, in any case.
     static bool isImage(const QString &name);
-    static QString subtitle(bool isSent, bool isSaved);
+    static QString subtitle(bool isSent, bool isSaved, bool isMissing = false);
     static QString pictureKind(const QString &name, bool isSent);
 
     void setSourceModel(QAbstractItemModel *model) override;

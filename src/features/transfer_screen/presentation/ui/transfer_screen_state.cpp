@@ -8,9 +8,24 @@
 #include "router/app_router.h"
 
 #include <QDir>
+#include <QFileInfo>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// "Saved to Downloads as x (1).png": the folder by its own name, and the name the copy got there.
+QString whereSaved(const QString &path)
+{
+    const QFileInfo file(path);
+    return u"Saved to %1 as %2"_s.arg(file.absoluteDir().dirName(), file.fileName());
+}
+
+} // namespace
 
 TransferScreenState::TransferScreenState(TransferController &controller, std::function<void()> releaseController,
-    AppRouter &router, Clipboard &clipboard, FileOpener &opener, DeviceInfo deviceInfo, PeerLinkPtr socket)
+    AppRouter &router, Clipboard &clipboard, FileOpener &opener, DeviceInfo deviceInfo, PeerLinkPtr socket,
+    ConnectAttempt::Opener openLink)
     : _controller(controller)
     , _releaseController(std::move(releaseController))
     , _router(router)
@@ -19,11 +34,19 @@ TransferScreenState::TransferScreenState(TransferController &controller, std::fu
     , _deviceInfo(std::move(deviceInfo))
     , _socket(std::move(socket))
     , _chatFollower(*_controller.messageModel(), TranscriptModel::IsOwnRole)
+    , _connectAttempt(std::move(openLink))
 {
     _files.setSourceModel(_controller.fileModel());
-    _snackTimer.setSingleShot(true);
-    _snackTimer.setInterval(snackDurationMs);
-    connect(&_snackTimer, &QTimer::timeout, this, [this] { _showSnack(QString()); });
+    connect(&_controller, &TransferController::isClosedChanged, this, &TransferScreenState::linkStateChanged);
+    connect(&_connectAttempt, &ConnectAttempt::runningChanged, this, &TransferScreenState::linkStateChanged);
+    connect(&_connectAttempt, &ConnectAttempt::opened, this, &TransferScreenState::_bind);
+    connect(
+        &_connectAttempt, &ConnectAttempt::failed, this, [this](const QString &sentence) { _snacks.show(sentence); });
+    connect(&_controller, &TransferController::autoSaved, this, &TransferScreenState::_sayWhereSaved);
+    connect(&_controller, &TransferController::autoSaveFailed, this,
+        [this](const FileEntryPtr &entry, const QString &reason) {
+            _snacks.show(u"Could not auto-save %1: %2."_s.arg(entry->name, reason));
+        });
     connect(
         &_controller, &TransferController::autoSaveEnabledChanged, this, &TransferScreenState::autoSaveEnabledChanged);
     connect(&_controller, &TransferController::inputTextChanged, this, &TransferScreenState::inputTextChanged);
@@ -33,16 +56,52 @@ TransferScreenState::~TransferScreenState() = default;
 
 void TransferScreenState::setUp()
 {
-    _controller.init(_socket);
-    connect(&_controller, &TransferController::isClosedChanged, this, &TransferScreenState::_leaveWhenClosed);
-    _leaveWhenClosed();
+    // A peer that linked to us before we heard it is only a placeholder record, without a name or host of its own
+    // (its port unknown): its conversation is not kept, lest every such peer share one.
+    if (_deviceInfo.tcpPort() > 0)
+        _controller.restore(PeerKey { _deviceInfo.name(), _deviceInfo.roomCode() });
+    _bind(_socket);
 }
 
 void TransferScreenState::tearDown()
 {
+    _connectAttempt.cancel();
+    disconnect(&_controller, nullptr, this, nullptr);
     _controller.dispose();
     _releaseController();
-    disconnect(&_controller, &TransferController::isClosedChanged, this, nullptr);
+}
+
+QString TransferScreenState::endedLinkText(PeerLink::Completion how, const QString &peerName)
+{
+    const QString peer = peerName.isEmpty() ? QStringLiteral("The peer") : peerName;
+    switch (how) {
+    case PeerLink::Completion::Normal:
+        return QStringLiteral("%1 left").arg(peer);
+    case PeerLink::Completion::Error:
+        return QStringLiteral("Link lost: the connection broke");
+    case PeerLink::Completion::Refused:
+        return QStringLiteral("Link lost: %1 does not take links from this device").arg(peer);
+    case PeerLink::Completion::Busy:
+        return QStringLiteral("Link lost: %1 is busy with another link, try again later").arg(peer);
+    }
+    return QString();
+}
+
+QString TransferScreenState::linkState() const
+{
+    if (isConnecting())
+        return QStringLiteral("Connecting…");
+    return _controller.isClosed() ? endedLinkText(_controller.ending(), _deviceInfo.name()) : QString();
+}
+
+bool TransferScreenState::isLinked() const
+{
+    return !_controller.isClosed();
+}
+
+bool TransferScreenState::canConnectAgain() const
+{
+    return _controller.isClosed() && !isConnecting() && _connectAttempt.canOpen();
 }
 
 bool TransferScreenState::autoSaveEnabled() const
@@ -103,12 +162,12 @@ void TransferScreenState::openLink(const QUrl &url)
 
 void TransferScreenState::pickFiles()
 {
-    Async::logFailure(_controller.pickFiles(), lcTransfer, QStringLiteral("Sending picked files"));
+    _tellFailure(_controller.pickFiles(), u"send the files"_s);
 }
 
 void TransferScreenState::toggleAutoSave()
 {
-    Async::logFailure(_controller.toggleAutoSave(), lcTransfer, QStringLiteral("Switching auto-save"));
+    _tellFailure(_controller.toggleAutoSave(), u"switch auto-save"_s);
 }
 
 void TransferScreenState::copyLine(int row)
@@ -117,13 +176,24 @@ void TransferScreenState::copyLine(int row)
     if (row < 0 || row >= lines.size())
         return;
     if (_clipboard.setText(lines.at(row)))
-        _showSnack(QStringLiteral("Скопировано"));
+        _snacks.show(u"Скопировано"_s);
+    else
+        _snacks.show(u"Could not copy the line: the clipboard refused it."_s);
 }
 
 void TransferScreenState::download(int row)
 {
-    if (const FileEntryPtr entry = _fileAt(row))
-        Async::logFailure(_controller.download(entry), lcTransfer, QStringLiteral("Saving %1").arg(entry->name));
+    const FileEntryPtr entry = _fileAt(row);
+    if (!entry)
+        return;
+    const QString before = entry->path;
+    QFuture<void> saved = _controller.download(entry);
+    _tellFailure(saved, u"save %1"_s.arg(entry->name));
+    // A dismissed dialog leaves the entry where it was, and is no news.
+    saved.then(this, [this, entry, before] {
+        if (entry->path != before)
+            _sayWhereSaved(entry);
+    });
 }
 
 void TransferScreenState::open(int row)
@@ -131,6 +201,10 @@ void TransferScreenState::open(int row)
     const FileEntryPtr entry = _fileAt(row);
     if (!entry)
         return;
+    if (!QFileInfo::exists(entry->path)) {
+        _snacks.show(u"Could not open %1: the file is no longer there."_s.arg(entry->name));
+        return;
+    }
     if (!FileRowsModel::isImage(entry->name)) {
         _opener.open(entry->path);
         return;
@@ -147,20 +221,53 @@ void TransferScreenState::closeViewer()
     Q_EMIT viewedImageChanged();
 }
 
-void TransferScreenState::_leaveWhenClosed()
+void TransferScreenState::connectAgain()
 {
-    if (_controller.isClosed())
-        _router.pop();
+    if (canConnectAgain())
+        _connectAttempt.start(_deviceInfo);
 }
 
-void TransferScreenState::_showSnack(const QString &text)
+void TransferScreenState::cancelConnecting()
 {
-    if (!text.isEmpty())
-        _snackTimer.start();
-    if (_snackText == text)
-        return;
-    _snackText = text;
-    Q_EMIT snackTextChanged();
+    _connectAttempt.cancel();
+}
+
+void TransferScreenState::clearConversation()
+{
+    _controller.clearConversation();
+}
+
+bool TransferScreenState::adoptIncomingLink(const PeerLinkPtr &link, const QString &remoteAddress)
+{
+    if (!_controller.isClosed() || remoteAddress != _deviceInfo.ip())
+        return false;
+    _connectAttempt.cancel();
+    _bind(link);
+    return true;
+}
+
+void TransferScreenState::_sayWhereSaved(const FileEntryPtr &entry)
+{
+    const QString folder = QFileInfo(entry->path).absolutePath();
+    _snacks.show(whereSaved(entry->path), u"Show"_s, [this, folder] { _opener.open(folder); });
+}
+
+void TransferScreenState::_tellFailure(QFuture<void> work, const QString &what)
+{
+    Async::logFailure(work, lcTransfer, what);
+    work.then(this, [this, what](QFuture<void> done) {
+        try {
+            done.waitForFinished();
+        } catch (const std::exception &error) {
+            _snacks.show(u"Could not %1: %2."_s.arg(what, QString::fromUtf8(error.what())));
+        }
+    });
+}
+
+void TransferScreenState::_bind(PeerLinkPtr link)
+{
+    _socket = std::move(link);
+    _controller.init(_socket);
 }
 
 FileEntryPtr TransferScreenState::_fileAt(int row) const

@@ -5,10 +5,11 @@
 #include "features/transfer_screen/presentation/ui/chat_follower.h"
 #include "features/transfer_screen/presentation/ui/file_rows_model.h"
 #include "link/peer_link.h"
+#include "router/connect_attempt.h"
 #include "router/screen_state.h"
+#include "router/snack_queue.h"
 
 #include <QAbstractItemModel>
-#include <QTimer>
 #include <QUrl>
 #include <QtQml/qqml.h>
 
@@ -26,8 +27,9 @@ struct ForeignAbstractItemModel {
     QML_ANONYMOUS
 };
 
-// The transfer screen's logic for one stay on it: binds the controller to the link, leaves when the link ends, and
-// forwards the chat tab's, input bar's and files tab's actions to the controller or the platform.
+// The transfer screen's logic for one stay on it: binds the controller to the link, says so in place when the link
+// ends (the transcript and files stay, sending stops) and opens a new link to the same peer on request, and forwards
+// the chat tab's, input bar's and files tab's actions to the controller or the platform. Leaving is the user's choice.
 class TransferScreenState : public ScreenState {
     Q_OBJECT
     QML_ELEMENT
@@ -40,27 +42,36 @@ class TransferScreenState : public ScreenState {
     Q_PROPERTY(QAbstractItemModel *messages READ messages CONSTANT)
     Q_PROPERTY(FileRowsModel *files READ files CONSTANT)
     Q_PROPERTY(ChatFollower *chatFollower READ chatFollower CONSTANT)
-    // The snack bar's text; empty while none is shown.
-    Q_PROPERTY(QString snackText READ snackText NOTIFY snackTextChanged)
+    // What the user started that needs telling: copies, saves, failures.
+    Q_PROPERTY(SnackQueue *snacks READ snacks CONSTANT)
+    // Empty while the link is open; "Desk left", "Link lost: …" once it has ended, "Connecting…" while a new one opens.
+    Q_PROPERTY(QString linkState READ linkState NOTIFY linkStateChanged)
+    // Sending is possible only over an open link.
+    Q_PROPERTY(bool isLinked READ isLinked NOTIFY linkStateChanged)
+    Q_PROPERTY(bool canConnectAgain READ canConnectAgain NOTIFY linkStateChanged)
+    Q_PROPERTY(bool isConnecting READ isConnecting NOTIFY linkStateChanged)
     // The picture that the image viewer shows; empty while it is closed.
     Q_PROPERTY(QUrl viewedImage READ viewedImage NOTIFY viewedImageChanged)
     Q_PROPERTY(bool isViewingImage READ isViewingImage NOTIFY viewedImageChanged)
 
 public:
-    static constexpr int snackDurationMs = 4000;
-
     // `releaseController` runs at tear-down, once the controller is disposed; the application's has the service
-    // registry forget the controller, so that the next transfer page starts with a new one.
+    // registry forget the controller, so that the next transfer page starts with a new one. `openLink` opens a new
+    // link to the peer when the user asks to connect again; without it the screen offers no such thing.
     TransferScreenState(TransferController &controller, std::function<void()> releaseController, AppRouter &router,
-        Clipboard &clipboard, FileOpener &opener, DeviceInfo deviceInfo, PeerLinkPtr socket);
+        Clipboard &clipboard, FileOpener &opener, DeviceInfo deviceInfo, PeerLinkPtr socket,
+        ConnectAttempt::Opener openLink = {});
     ~TransferScreenState() override;
 
-    // Binds the controller to the link and starts watching `isClosed`.
+    // Binds the controller to the link.
     void setUp() override;
-    // Disposes the controller, which ends the link, then releases it and stops the watcher.
+    // Disposes the controller, which ends the link, then releases it.
     void tearDown() override;
 
     QString peerName() const { return _deviceInfo.name(); }
+    // What the screen says about a link to `peerName` that ended `how`.
+    static QString endedLinkText(PeerLink::Completion how, const QString &peerName);
+
     QString title() const { return QStringLiteral("Chat with ") + _deviceInfo.name(); }
     // "<peer> - Tavrin", or the plain application name for a peer without a name.
     QString windowTitle() const override;
@@ -71,7 +82,11 @@ public:
     QAbstractItemModel *messages() const;
     FileRowsModel *files() { return &_files; }
     ChatFollower *chatFollower() { return &_chatFollower; }
-    QString snackText() const { return _snackText; }
+    SnackQueue *snacks() { return &_snacks; }
+    QString linkState() const;
+    bool isLinked() const;
+    bool canConnectAgain() const;
+    bool isConnecting() const { return _connectAttempt.isRunning(); }
     QUrl viewedImage() const { return _viewedImage; }
     bool isViewingImage() const { return !_viewedImage.isEmpty(); }
 
@@ -86,20 +101,32 @@ public:
     Q_INVOKABLE void toggleAutoSave();
     // Puts line `row` of the transcript, as it is now, on the clipboard.
     Q_INVOKABLE void copyLine(int row);
+    // Saves where the user picks and says where the copy went; a dismissed dialog changes nothing.
     Q_INVOKABLE void download(int row);
-    // An image opens in the viewer, any other file in the application that the system associates with it.
+    // An image opens in the viewer, any other file in the application that the system associates with it; a file
+    // that is gone is reported instead.
     Q_INVOKABLE void open(int row);
     Q_INVOKABLE void closeViewer();
+    // Opens a new link to the same peer once the link has ended; the conversation goes on over it.
+    Q_INVOKABLE void connectAgain();
+    Q_INVOKABLE void cancelConnecting();
+    // Forgets the transcript and the files of this peer, here and on disk.
+    Q_INVOKABLE void clearConversation();
+    // Takes a link that the peer opened to us, when this screen's link has ended and the link comes from this
+    // screen's peer; the conversation goes on over it.
+    bool adoptIncomingLink(const PeerLinkPtr &link, const QString &remoteAddress) override;
 
 Q_SIGNALS:
     void autoSaveEnabledChanged();
     void inputTextChanged();
-    void snackTextChanged();
+    void linkStateChanged();
     void viewedImageChanged();
 
 private:
-    void _leaveWhenClosed();
-    void _showSnack(const QString &text);
+    void _bind(PeerLinkPtr link);
+    void _sayWhereSaved(const FileEntryPtr &entry);
+    // Tells the user when `work` fails: "Could not <what>: <reason>."; the failure is logged too.
+    void _tellFailure(QFuture<void> work, const QString &what);
     FileEntryPtr _fileAt(int row) const;
 
     TransferController &_controller;
@@ -111,7 +138,7 @@ private:
     PeerLinkPtr _socket;
     FileRowsModel _files;
     ChatFollower _chatFollower;
-    QString _snackText;
-    QTimer _snackTimer;
+    SnackQueue _snacks;
+    ConnectAttempt _connectAttempt;
     QUrl _viewedImage;
 };
