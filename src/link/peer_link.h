@@ -7,6 +7,7 @@
 #include <QString>
 
 #include <memory>
+#include <optional>
 
 // One open link to a peer, carrying binary messages. Everything above the WebSocket server and client sees only this
 // type, so the WebSocket library underneath can change without touching them. Lives on the UI thread.
@@ -48,7 +49,9 @@ public:
     // Text form for diagnostics.
     virtual QString toString() const = 0;
 
-    bool isCompleted() const { return _completed; }
+    bool isCompleted() const { return _completion.has_value(); }
+    // How the stream ended; nothing while it goes on.
+    std::optional<Completion> completion() const { return _completion; }
 
 Q_SIGNALS:
     void binaryMessageReceived(const QByteArray &message);
@@ -63,14 +66,14 @@ protected:
     // Implementations call this exactly where the stream ends.
     void finish(Completion how)
     {
-        if (_completed)
+        if (_completion)
             return;
-        _completed = true;
+        _completion = how;
         Q_EMIT completed(how);
     }
 
 private:
-    bool _completed = false;
+    std::optional<Completion> _completion;
 };
 
 // Links are shared by the route arguments, the screens and the transfer service; the last holder frees it on the

@@ -245,7 +245,10 @@ class CommandLineEndToEnd(EndToEnd):
         copy = os.path.join(self.hosts["beta"].app_temp, "photo.bin")
         wait_until(lambda: os.path.exists(copy), 10, f"{copy} did not appear")
         check(sha256(copy) == sha256(photo), f"the app's {copy} differs from the {photo} sent")
-        # Our close ends the link, and the app goes back to its peers.
+        # Our close ends the link: the app says so in place and keeps the conversation; its user goes back.
+        app.wait_text(" left", 10)
+        check("hi app" in app.rows("chatList", "text"), "the app did not keep the text after the link ended")
+        app.do("click backButton")
         app.wait_gone("Chat with ", 10)
         self.app_peer = app
 

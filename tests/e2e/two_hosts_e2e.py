@@ -379,7 +379,8 @@ class EndToEnd:
     def tap_peer(self, from_peer, to_address):
         subtitle = wait_until(lambda: self.listed_address(from_peer, to_address), 10,
                               f"{from_peer.label} did not list {to_address}")
-        from_peer.do(f"click {subtitle}")
+        # The row is in the model a moment before the list has drawn it.
+        wait_until(lambda: from_peer.ask(f"click {subtitle}")["ok"], 5, f"{from_peer.label} did not show {subtitle}")
         return subtitle
 
     def connect(self, from_peer, to_peer, to_address):
@@ -403,12 +404,14 @@ class EndToEnd:
 
     def step2_connect(self):
         alpha, beta = self.peers["alpha"], self.peers["beta"]
-        # Declined: beta never shows the link, and alpha is told by the link closing.
+        # Declined: beta never shows the link, and alpha's screen says beta turned it away; alpha goes back itself.
         self.tap_peer(alpha, BETA[1])
         self.asked(beta, ALPHA)
         self.screenshot("step2-asked")
         beta.do("click declineButton")
         beta.wait_gone("wants to connect", 5)
+        alpha.wait_text("does not take links from this device", 10)
+        alpha.do("click backButton")
         alpha.wait_gone("Chat with ", 10)
         wait_until(lambda: alpha.get("stack", "busy") is False, 5, "alpha's page did not settle")
         check(not any(text.startswith("Chat with ") for text in beta.texts()), "beta opened a declined link")

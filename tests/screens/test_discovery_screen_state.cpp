@@ -374,9 +374,9 @@ private Q_SLOTS:
 
         const QFuture<PeerLinkPtr> second = f.linkFromPeer();
         QVERIFY(opened(second));
-        QSignalSpy secondEnded(second.result().get(), &PeerLink::completed);
-        QTRY_COMPARE(secondEnded.size(), 1);
-        QCOMPARE(secondEnded.at(0).at(0).value<PeerLink::Completion>(), PeerLink::Completion::Busy);
+        // The refusal may end the link while its opening is still being waited for.
+        QTRY_VERIFY(second.result()->isCompleted());
+        QCOMPARE(second.result()->completion(), std::optional(PeerLink::Completion::Busy));
         QVERIFY(!first.result()->isCompleted());
         QCOMPARE(f.router.depth(), 2);
 
@@ -474,9 +474,9 @@ private Q_SLOTS:
         QVERIFY(first);
         const QFuture<PeerLinkPtr> second = f.linkFromPeer();
         QVERIFY(opened(second));
-        QSignalSpy secondEnded(second.result().get(), &PeerLink::completed);
-        QTRY_COMPARE(secondEnded.size(), 1);
-        QCOMPARE(secondEnded.at(0).at(0).value<PeerLink::Completion>(), PeerLink::Completion::Busy);
+        // The refusal may end the link while its opening is still being waited for.
+        QTRY_VERIFY(second.result()->isCompleted());
+        QCOMPARE(second.result()->completion(), std::optional(PeerLink::Completion::Busy));
         QVERIFY(f.consent().isAsking());
         QVERIFY(!first->isCompleted());
     }
