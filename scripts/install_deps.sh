@@ -10,6 +10,8 @@ packages=(
     scdoc
     qt6-base-dev qt6-declarative-dev qt6-declarative-dev-tools qt6-websockets-dev libqt6opengl6-dev
     libavahi-client-dev nlohmann-json3-dev libboost-dev
+    # translations: lupdate and lrelease, and the CMake functions that call them
+    qt6-l10n-tools qt6-tools-dev
     # run
     qml6-module-qtquick-controls qml6-module-qtquick-layouts qml6-module-qtquick-templates
     qml6-module-qtquick-window qml6-module-qtqml-workerscript libqt6svg6 fonts-inter fonts-noto-color-emoji

@@ -5,6 +5,7 @@
 #include "features/transfer_screen/application/waiting_files.h"
 #include "features/transfer_screen/presentation/ui/transfer_screen_state.h"
 #include "main/app_fonts.h"
+#include "main/app_translation.h"
 #include "main/arrival_notifications.h"
 #include "main/theme_palette.h"
 #include "platform/color_scheme_source.h"
@@ -58,6 +59,8 @@ void appMain(QQuickWidget &view, const QStringList &waitingFiles)
     registry.get<PathProvider>().temporaryDirectory();
     registry.get<WaitingFiles>().add(waitingFiles);
     useBundledInterFont();
+    // The language follows the desktop's; numbers and dates keep one format whatever it is.
+    installTranslation(*QCoreApplication::instance(), QLocale::system());
     QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
     QQuickStyle::setStyle(QStringLiteral("Material"));
 
