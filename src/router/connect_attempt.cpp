@@ -1,5 +1,7 @@
 #include "router/connect_attempt.h"
 
+#include <QCoreApplication>
+
 #include <algorithm>
 #include <exception>
 
@@ -9,7 +11,7 @@ namespace {
 
 QString peerCalled(const QString &name)
 {
-    return name.isEmpty() ? u"The peer"_s : name;
+    return name.isEmpty() ? QCoreApplication::translate("ConnectAttempt", "The peer") : name;
 }
 
 } // namespace
@@ -21,7 +23,8 @@ ConnectAttempt::ConnectAttempt(Opener opener, int timeLimitMs)
     _timeLimit.setInterval(timeLimitMs);
     connect(&_timeLimit, &QTimer::timeout, this, [this] {
         _finish();
-        Q_EMIT failed(u"%1 did not answer within %2 s."_s.arg(peerCalled(_peerName))
+        Q_EMIT failed(tr("%1 did not answer within %2 s.")
+                          .arg(peerCalled(_peerName))
                           .arg(std::max(1, _timeLimit.interval() / 1000)));
     });
 }
@@ -66,12 +69,12 @@ QString ConnectAttempt::failureSentence(const QString &peerName, const QString &
 {
     const QString peer = peerCalled(peerName);
     if (reason.contains(u"refused"_s, Qt::CaseInsensitive))
-        return u"%1 is gone: its app is not taking links."_s.arg(peer);
+        return tr("%1 is gone: its app is not taking links.").arg(peer);
     if (reason.contains(u"timed out"_s, Qt::CaseInsensitive))
-        return u"%1 did not answer."_s.arg(peer);
+        return tr("%1 did not answer.").arg(peer);
     if (reason.contains(u"unreachable"_s, Qt::CaseInsensitive) || reason.contains(u"no route"_s, Qt::CaseInsensitive))
-        return u"%1 cannot be reached on this network."_s.arg(peer);
-    return u"Could not connect to %1: %2."_s.arg(peerName.isEmpty() ? u"the peer"_s : peerName, reason);
+        return tr("%1 cannot be reached on this network.").arg(peer);
+    return tr("Could not connect to %1: %2.").arg(peerName.isEmpty() ? tr("the peer") : peerName, reason);
 }
 
 void ConnectAttempt::_finish()

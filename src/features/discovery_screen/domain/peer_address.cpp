@@ -7,11 +7,6 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-QString tr(const char *text)
-{
-    return QCoreApplication::translate("PeerAddress", text);
-}
-
 // Dotted IPv4: four numbers from 0 to 255.
 bool isIPv4(const QString &host)
 {
@@ -49,13 +44,14 @@ std::variant<PeerAddress, QString> parsePeerAddress(const QString &typed)
     const QString text = typed.trimmed();
     const qsizetype colon = text.lastIndexOf(u':');
     if (text.isEmpty() || colon < 0)
-        return tr("Type the address and the port, as in 192.168.1.20:50123.");
+        return QCoreApplication::translate("PeerAddress", "Type the address and the port, as in 192.168.1.20:50123.");
     const QString host = text.left(colon);
     bool number = false;
     const uint port = QStringView(text).mid(colon + 1).toUInt(&number);
     if (!number || port == 0 || port > 65535)
-        return tr("The port after the colon must be a number from 1 to 65535.");
+        return QCoreApplication::translate("PeerAddress", "The port after the colon must be a number from 1 to 65535.");
     if (!isIPv4(host) && !isHostName(host))
-        return tr("\"%1\" is neither an IPv4 address nor a host name.").arg(host);
+        return QCoreApplication::translate("PeerAddress", "\"%1\" is neither an IPv4 address nor a host name.")
+            .arg(host);
     return PeerAddress { .host = host, .port = quint16(port) };
 }

@@ -164,7 +164,7 @@ Page {
                     objectName: "cancelConnectingButton"
                     flat: true
                     font.capitalization: Font.MixedCase
-                    text: "Cancel"
+                    text: qsTr("Cancel")
                     onClicked: screen.screenState.cancelConnecting()
                 }
             }
@@ -190,7 +190,7 @@ Page {
                 horizontalAlignment: Text.AlignHCenter
                 wrapMode: Text.Wrap
                 color: Theme.text
-                text: "Откройте приложение на другом устройстве, которое подключено к той же сети WI-FI"
+                text: qsTr("Open the app on another device connected to the same Wi-Fi network")
             }
 
             Label {

@@ -60,16 +60,14 @@ QString DiscoveryScreenState::waitingFilesText() const
     const qsizetype count = _waitingFiles ? _waitingFiles->count() : 0;
     if (count == 0)
         return QString();
-    return count == 1 ? QStringLiteral("1 file waiting: choose a peer")
-                      : QStringLiteral("%1 files waiting: choose a peer").arg(count);
+    return count == 1 ? tr("1 file waiting: choose a peer") : tr("%1 files waiting: choose a peer").arg(count);
 }
 
 QString DiscoveryScreenState::connectingText() const
 {
     if (!_connectAttempt.isRunning())
         return QString();
-    return _connectingTo.name().isEmpty() ? QStringLiteral("Connecting…")
-                                          : QStringLiteral("Connecting to %1…").arg(_connectingTo.name());
+    return _connectingTo.name().isEmpty() ? tr("Connecting…") : tr("Connecting to %1…").arg(_connectingTo.name());
 }
 
 void DiscoveryScreenState::cancelConnecting()

@@ -44,7 +44,7 @@ Pane {
                 id: field
 
                 objectName: "messageField"
-                placeholderText: "Type a message"
+                placeholderText: qsTr("Type a message")
                 text: bar.screenState.inputText
                 wrapMode: TextEdit.Wrap
                 leftPadding: 16

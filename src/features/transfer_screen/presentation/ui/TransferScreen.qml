@@ -61,11 +61,11 @@ Page {
                     objectName: "clearConversationButton"
                     flat: true
                     font.capitalization: Font.MixedCase
-                    text: "Clear"
+                    text: qsTr("Clear")
                     onClicked: screen.screenState.clearConversation()
 
                     ToolTip {
-                        text: "Clear conversation"
+                        text: qsTr("Clear conversation")
                         visible: clearButton.hovered
                     }
                 }
@@ -77,7 +77,7 @@ Page {
                     objectName: "autoSaveSwitch"
                     checkable: false
                     checked: screen.screenState.autoSaveEnabled
-                    text: "Auto-save"
+                    text: qsTr("Auto-save")
                     onClicked: screen.screenState.toggleAutoSave()
 
                     ToolTip {
@@ -98,13 +98,13 @@ Page {
                 TabButton {
                     objectName: "chatTabButton"
                     font.capitalization: Font.MixedCase
-                    text: "Chat"
+                    text: qsTr("Chat")
                 }
 
                 TabButton {
                     objectName: "filesTabButton"
                     font.capitalization: Font.MixedCase
-                    text: "Files"
+                    text: qsTr("Files")
                 }
             }
         }
@@ -139,7 +139,7 @@ Page {
                 visible: screen.screenState.canConnectAgain
                 flat: true
                 font.capitalization: Font.MixedCase
-                text: "Connect again"
+                text: qsTr("Connect again")
                 onClicked: screen.screenState.connectAgain()
             }
 
@@ -148,7 +148,7 @@ Page {
                 visible: screen.screenState.isConnecting
                 flat: true
                 font.capitalization: Font.MixedCase
-                text: "Cancel"
+                text: qsTr("Cancel")
                 onClicked: screen.screenState.cancelConnecting()
             }
         }

@@ -7,6 +7,7 @@
 #include "platform/desktop_services.h"
 #include "router/app_router.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 
@@ -18,7 +19,8 @@ namespace {
 QString whereSaved(const QString &path)
 {
     const QFileInfo file(path);
-    return u"Saved to %1 as %2"_s.arg(file.absoluteDir().dirName(), file.fileName());
+    return QCoreApplication::translate("TransferScreenState", "Saved to %1 as %2")
+        .arg(file.absoluteDir().dirName(), file.fileName());
 }
 
 } // namespace
@@ -45,7 +47,7 @@ TransferScreenState::TransferScreenState(TransferController &controller, std::fu
     connect(&_controller, &TransferController::autoSaved, this, &TransferScreenState::_sayWhereSaved);
     connect(&_controller, &TransferController::autoSaveFailed, this,
         [this](const FileEntryPtr &entry, const QString &reason) {
-            _snacks.show(u"Could not auto-save %1: %2."_s.arg(entry->name, reason));
+            _snacks.show(tr("Could not auto-save %1: %2.").arg(entry->name, reason));
         });
     connect(
         &_controller, &TransferController::autoSaveEnabledChanged, this, &TransferScreenState::autoSaveEnabledChanged);
@@ -73,16 +75,16 @@ void TransferScreenState::tearDown()
 
 QString TransferScreenState::endedLinkText(PeerLink::Completion how, const QString &peerName)
 {
-    const QString peer = peerName.isEmpty() ? QStringLiteral("The peer") : peerName;
+    const QString peer = peerName.isEmpty() ? tr("The peer") : peerName;
     switch (how) {
     case PeerLink::Completion::Normal:
-        return QStringLiteral("%1 left").arg(peer);
+        return tr("%1 left").arg(peer);
     case PeerLink::Completion::Error:
-        return QStringLiteral("Link lost: the connection broke");
+        return tr("Link lost: the connection broke");
     case PeerLink::Completion::Refused:
-        return QStringLiteral("Link lost: %1 does not take links from this device").arg(peer);
+        return tr("Link lost: %1 does not take links from this device").arg(peer);
     case PeerLink::Completion::Busy:
-        return QStringLiteral("Link lost: %1 is busy with another link, try again later").arg(peer);
+        return tr("Link lost: %1 is busy with another link, try again later").arg(peer);
     }
     return QString();
 }
@@ -90,7 +92,7 @@ QString TransferScreenState::endedLinkText(PeerLink::Completion how, const QStri
 QString TransferScreenState::linkState() const
 {
     if (isConnecting())
-        return QStringLiteral("Connecting…");
+        return tr("Connecting…");
     return _controller.isClosed() ? endedLinkText(_controller.ending(), _deviceInfo.name()) : QString();
 }
 
@@ -112,8 +114,8 @@ bool TransferScreenState::autoSaveEnabled() const
 QString TransferScreenState::autoSaveToolTip() const
 {
     const std::optional<QString> directory = _controller.autoSaveDirectory();
-    return directory ? QStringLiteral("Copy every received file to %1").arg(QDir::toNativeSeparators(*directory))
-                     : QStringLiteral("Copy every received file to the downloads folder");
+    return directory ? tr("Copy every received file to %1").arg(QDir::toNativeSeparators(*directory))
+                     : tr("Copy every received file to the downloads folder");
 }
 
 QString TransferScreenState::windowTitle() const
@@ -162,12 +164,12 @@ void TransferScreenState::openLink(const QUrl &url)
 
 void TransferScreenState::pickFiles()
 {
-    _tellFailure(_controller.pickFiles(), u"send the files"_s);
+    _tellFailure(_controller.pickFiles(), tr("send the files"));
 }
 
 void TransferScreenState::toggleAutoSave()
 {
-    _tellFailure(_controller.toggleAutoSave(), u"switch auto-save"_s);
+    _tellFailure(_controller.toggleAutoSave(), tr("switch auto-save"));
 }
 
 void TransferScreenState::copyLine(int row)
@@ -176,9 +178,9 @@ void TransferScreenState::copyLine(int row)
     if (row < 0 || row >= lines.size())
         return;
     if (_clipboard.setText(lines.at(row)))
-        _snacks.show(u"Скопировано"_s);
+        _snacks.show(tr("Copied"));
     else
-        _snacks.show(u"Could not copy the line: the clipboard refused it."_s);
+        _snacks.show(tr("Could not copy the line: the clipboard refused it."));
 }
 
 void TransferScreenState::download(int row)
@@ -188,7 +190,7 @@ void TransferScreenState::download(int row)
         return;
     const QString before = entry->path;
     QFuture<void> saved = _controller.download(entry);
-    _tellFailure(saved, u"save %1"_s.arg(entry->name));
+    _tellFailure(saved, tr("save %1").arg(entry->name));
     // A dismissed dialog leaves the entry where it was, and is no news.
     saved.then(this, [this, entry, before] {
         if (entry->path != before)
@@ -202,7 +204,7 @@ void TransferScreenState::open(int row)
     if (!entry)
         return;
     if (!QFileInfo::exists(entry->path)) {
-        _snacks.show(u"Could not open %1: the file is no longer there."_s.arg(entry->name));
+        _snacks.show(tr("Could not open %1: the file is no longer there.").arg(entry->name));
         return;
     }
     if (!FileRowsModel::isImage(entry->name)) {
@@ -249,7 +251,7 @@ bool TransferScreenState::adoptIncomingLink(const PeerLinkPtr &link, const QStri
 void TransferScreenState::_sayWhereSaved(const FileEntryPtr &entry)
 {
     const QString folder = QFileInfo(entry->path).absolutePath();
-    _snacks.show(whereSaved(entry->path), u"Show"_s, [this, folder] { _opener.open(folder); });
+    _snacks.show(whereSaved(entry->path), tr("Show"), [this, folder] { _opener.open(folder); });
 }
 
 void TransferScreenState::_tellFailure(QFuture<void> work, const QString &what)
@@ -259,7 +261,7 @@ void TransferScreenState::_tellFailure(QFuture<void> work, const QString &what)
         try {
             done.waitForFinished();
         } catch (const std::exception &error) {
-            _snacks.show(u"Could not %1: %2."_s.arg(what, QString::fromUtf8(error.what())));
+            _snacks.show(tr("Could not %1: %2.").arg(what, QString::fromUtf8(error.what())));
         }
     });
 }
