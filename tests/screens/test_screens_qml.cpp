@@ -101,7 +101,7 @@ private Q_SLOTS:
         QQuickItem *empty = screen.item(QStringLiteral("emptyStateText"));
         QVERIFY(empty->isVisible());
         QCOMPARE(empty->property("text").toString(),
-            QStringLiteral("Откройте приложение на другом устройстве, которое подключено к той же сети WI-FI"));
+            QStringLiteral("Open the app on another device connected to the same Wi-Fi network"));
 
         Q_EMIT rig.udp.devicesChanged(
             { DiscoveryTestKit::peerRecord(QStringLiteral("192.168.1.20"), QStringLiteral("Desk"), 50123),

@@ -362,7 +362,7 @@ private Q_SLOTS:
         QVERIFY(rig.receiveFile(rig.outboxFile(QStringLiteral("photo.png"))));
         screen.copyLine(1);
         QCOMPARE(rig.platform.clipboard.text, QStringLiteral("📥 photo.png received"));
-        QCOMPARE(screen.snacks()->text(), QStringLiteral("Скопировано"));
+        QCOMPARE(screen.snacks()->text(), QStringLiteral("Copied"));
         QTRY_COMPARE_WITH_TIMEOUT(screen.snacks()->text(), QString(), SnackQueue::durationMs + 2000);
     }
 
