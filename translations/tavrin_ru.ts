@@ -194,6 +194,14 @@
         <translation>Спрашивать перед подключением устройства</translation>
     </message>
     <message>
+        <source>Notify of texts and files that arrive in the background</source>
+        <translation>Уведомлять о сообщениях и файлах, пришедших в фоне</translation>
+    </message>
+    <message>
+        <source>Show the unread count on the status icon</source>
+        <translation>Показывать число непрочитанных на значке в трее</translation>
+    </message>
+    <message>
         <source>Always accepted</source>
         <translation>Всегда принимаются</translation>
     </message>

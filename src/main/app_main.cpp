@@ -2,6 +2,7 @@
 
 #include "di/configure_dependencies.h"
 #include "di/service_registry.h"
+#include "features/discovery_screen/application/peer_settings.h"
 #include "features/transfer_screen/application/waiting_files.h"
 #include "features/transfer_screen/presentation/ui/transfer_screen_state.h"
 #include "main/app_fonts.h"
@@ -29,7 +30,7 @@ namespace {
 void followArrivals(QQuickWidget &view, AppRouter &router, ServiceRegistry &registry)
 {
     Notifier &notifier = registry.get<Notifier>();
-    auto *arrivals = new ArrivalNotifications(notifier, registry.get<PreferenceStore>(),
+    auto *arrivals = new ArrivalNotifications(notifier, registry.get<PeerSettings>(),
         [] { return QGuiApplication::applicationState() == Qt::ApplicationActive; });
     arrivals->setParent(&view);
     QObject::connect(

@@ -1,13 +1,13 @@
 #include "main/arrival_notifications.h"
 
+#include "features/discovery_screen/application/peer_settings.h"
 #include "features/transfer_screen/presentation/controller/transcript_model.h"
 #include "platform/notifier.h"
-#include "platform/preference_store.h"
 
 ArrivalNotifications::ArrivalNotifications(
-    Notifier &notifier, PreferenceStore &preferences, std::function<bool()> windowIsActive)
+    Notifier &notifier, const PeerSettings &settings, std::function<bool()> windowIsActive)
     : _notifier(notifier)
-    , _preferences(preferences)
+    , _settings(settings)
     , _windowIsActive(std::move(windowIsActive))
 { }
 
@@ -28,9 +28,9 @@ void ArrivalNotifications::lineArrived(const QString &peer, const QString &line)
     if (_windowIsActive())
         return;
     ++_unread;
-    if (_isOn(notifyKey))
+    if (_settings.notifyArrivals())
         _notifier.notify(peer, line);
-    if (_isOn(unreadCountKey))
+    if (_settings.showUnreadCount())
         _notifier.setUnreadCount(_unread);
 }
 
@@ -40,10 +40,4 @@ void ArrivalNotifications::windowActivated()
         return;
     _unread = 0;
     _notifier.setUnreadCount(0);
-}
-
-bool ArrivalNotifications::_isOn(const QString &key) const
-{
-    const std::optional<QVariant> stored = _preferences.value(key);
-    return !stored || stored->toBool();
 }

@@ -6,18 +6,15 @@
 #include <functional>
 
 class Notifier;
-class PreferenceStore;
+class PeerSettings;
 
 // Tells the user about texts and files that arrive while the window is not active: a notification for each and the
-// count of unread items on the status icon, until the window is active again. Both can be turned off in the
-// preferences ("notify_arrivals", "show_unread_count"; absent means on).
+// count of unread items on the status icon, until the window is active again. Both can be turned off on the settings
+// page (PeerSettings).
 class ArrivalNotifications : public QObject {
     Q_OBJECT
 public:
-    static inline const QString notifyKey = QStringLiteral("notify_arrivals");
-    static inline const QString unreadCountKey = QStringLiteral("show_unread_count");
-
-    ArrivalNotifications(Notifier &notifier, PreferenceStore &preferences, std::function<bool()> windowIsActive);
+    ArrivalNotifications(Notifier &notifier, const PeerSettings &settings, std::function<bool()> windowIsActive);
 
     // Takes every line that `transcript` (a TranscriptModel) gains from `peer` as arrived, until either goes.
     void watch(const QAbstractItemModel &transcript, const QString &peer);
@@ -28,10 +25,8 @@ public:
     int unreadCount() const { return _unread; }
 
 private:
-    bool _isOn(const QString &key) const;
-
     Notifier &_notifier;
-    PreferenceStore &_preferences;
+    const PeerSettings &_settings;
     std::function<bool()> _windowIsActive;
     int _unread = 0;
 };

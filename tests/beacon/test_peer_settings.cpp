@@ -70,10 +70,11 @@ private Q_SLOTS:
         {
             SettingsPreferenceStore store;
             PeerSettings settings(store);
-            QVERIFY(settings.askBeforeConnecting());
+            QVERIFY(settings.askBeforeConnecting() && settings.notifyArrivals() && settings.showUnreadCount());
             QCOMPARE(settings.deviceName(), std::nullopt);
             settings.setDeviceName(u"Anna"_s);
             settings.setAskBeforeConnecting(false);
+            settings.setNotifyArrivals(false);
             settings.alwaysAccept({ .name = u"Desk, \"big\""_s, .host = u"host-a"_s });
             settings.alwaysAccept({ .name = u"Phone"_s, .host = u"host-b"_s });
             settings.alwaysAccept({ .name = u"Phone"_s, .host = u"host-b"_s });
@@ -82,6 +83,8 @@ private Q_SLOTS:
         PeerSettings settings(store);
         QCOMPARE(settings.deviceName(), std::optional(u"Anna"_s));
         QVERIFY(!settings.askBeforeConnecting());
+        QVERIFY(!settings.notifyArrivals());
+        QVERIFY(settings.showUnreadCount());
         const QList<KnownPeer> both { { .name = u"Desk, \"big\""_s, .host = u"host-a"_s },
             { .name = u"Phone"_s, .host = u"host-b"_s } };
         QCOMPARE(settings.alwaysAccepted(), both);

@@ -1,3 +1,4 @@
+#include "features/discovery_screen/application/peer_settings.h"
 #include "main/arrival_notifications.h"
 #include "platform/notifier.h"
 #include "support/transfer_screen_rig.h"
@@ -45,12 +46,13 @@ private Q_SLOTS:
         QFETCH(QStringList, shown);
         QFETCH(int, unread);
         TransferScreenRig rig;
+        PeerSettings settings(rig.platform.preferences);
         if (notifySetting.isValid())
-            rig.platform.preferences.values.insert(ArrivalNotifications::notifyKey, notifySetting);
+            settings.setNotifyArrivals(notifySetting.toBool());
         if (countSetting.isValid())
-            rig.platform.preferences.values.insert(ArrivalNotifications::unreadCountKey, countSetting);
+            settings.setShowUnreadCount(countSetting.toBool());
         RecordingNotifier notifier;
-        ArrivalNotifications arrivals(notifier, rig.platform.preferences, [&windowActive] { return windowActive; });
+        ArrivalNotifications arrivals(notifier, settings, [&windowActive] { return windowActive; });
         TransferScreenState &screen = rig.open(u"Desk"_s);
         arrivals.watch(*screen.messages(), screen.peerName());
 

@@ -9,6 +9,8 @@ namespace {
 
 const QString deviceNameKey = u"device_name"_s;
 const QString askBeforeConnectingKey = u"ask_before_peer_connects"_s;
+const QString notifyArrivalsKey = u"notify_arrivals"_s;
+const QString showUnreadCountKey = u"show_unread_count"_s;
 // Rows of name and host.
 const QString alwaysAcceptedKey = u"always_accepted_peers"_s;
 const QString serverPortKey = u"server_port"_s;
@@ -39,15 +41,45 @@ void PeerSettings::setDeviceName(const QString &name)
 
 bool PeerSettings::askBeforeConnecting() const
 {
-    return _store.value(askBeforeConnectingKey).value_or(QVariant(true)).toBool();
+    return _switch(askBeforeConnectingKey);
 }
 
 void PeerSettings::setAskBeforeConnecting(bool ask)
 {
-    if (ask == askBeforeConnecting())
+    _setSwitch(askBeforeConnectingKey, ask, &PeerSettings::askBeforeConnectingChanged);
+}
+
+bool PeerSettings::notifyArrivals() const
+{
+    return _switch(notifyArrivalsKey);
+}
+
+void PeerSettings::setNotifyArrivals(bool notify)
+{
+    _setSwitch(notifyArrivalsKey, notify, &PeerSettings::notifyArrivalsChanged);
+}
+
+bool PeerSettings::showUnreadCount() const
+{
+    return _switch(showUnreadCountKey);
+}
+
+void PeerSettings::setShowUnreadCount(bool show)
+{
+    _setSwitch(showUnreadCountKey, show, &PeerSettings::showUnreadCountChanged);
+}
+
+bool PeerSettings::_switch(const QString &key) const
+{
+    return _store.value(key).value_or(QVariant(true)).toBool();
+}
+
+void PeerSettings::_setSwitch(const QString &key, bool on, void (PeerSettings::*changed)())
+{
+    if (on == _switch(key))
         return;
-    _store.setBool(askBeforeConnectingKey, ask);
-    Q_EMIT askBeforeConnectingChanged();
+    _store.setBool(key, on);
+    Q_EMIT(this->*changed)();
 }
 
 QList<KnownPeer> PeerSettings::alwaysAccepted() const

@@ -19,8 +19,8 @@ struct KnownPeer {
 };
 
 // This machine's choices about peers, kept in the preference store so that they hold across runs: the name sent in
-// beacons, whether a peer must be let in by hand, the peers let in always, the port the link server got last, and the
-// peers linked with lately.
+// beacons, whether a peer must be let in by hand, the peers let in always, the port the link server got last, the
+// peers linked with lately, and how what a peer sends is announced while the window is in the background.
 class PeerSettings : public QObject {
     Q_OBJECT
 public:
@@ -34,6 +34,13 @@ public:
     // On unless the user turned it off.
     bool askBeforeConnecting() const;
     void setAskBeforeConnecting(bool ask);
+
+    // A notification for each text or file that arrives while the window is not active; on unless turned off.
+    bool notifyArrivals() const;
+    void setNotifyArrivals(bool notify);
+    // The count of unread items on the status icon; on unless turned off.
+    bool showUnreadCount() const;
+    void setShowUnreadCount(bool show);
 
     QList<KnownPeer> alwaysAccepted() const;
     bool isAlwaysAccepted(const KnownPeer &peer) const;
@@ -50,9 +57,15 @@ public:
 Q_SIGNALS:
     void deviceNameChanged();
     void askBeforeConnectingChanged();
+    void notifyArrivalsChanged();
+    void showUnreadCountChanged();
     void alwaysAcceptedChanged();
 
 private:
+    // A switch that is on while the store holds nothing for it.
+    bool _switch(const QString &key) const;
+    // Stores `on` under `key` and announces it, unless it is already so.
+    void _setSwitch(const QString &key, bool on, void (PeerSettings::*changed)());
     void _storeAlwaysAccepted(const QList<KnownPeer> &peers);
 
     PreferenceStore &_store;

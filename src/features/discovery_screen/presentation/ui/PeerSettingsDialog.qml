@@ -50,6 +50,22 @@ Dialog {
             onToggled: dialog.settings.askBeforeConnecting = checked
         }
 
+        Switch {
+            objectName: "notifySwitch"
+            Layout.fillWidth: true
+            text: qsTr("Notify of texts and files that arrive in the background")
+            checked: dialog.settings.notifyArrivals
+            onToggled: dialog.settings.notifyArrivals = checked
+        }
+
+        Switch {
+            objectName: "unreadCountSwitch"
+            Layout.fillWidth: true
+            text: qsTr("Show the unread count on the status icon")
+            checked: dialog.settings.showUnreadCount
+            onToggled: dialog.settings.showUnreadCount = checked
+        }
+
         Label {
             text: qsTr("Always accepted")
         }

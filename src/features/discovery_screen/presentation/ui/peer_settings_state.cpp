@@ -12,6 +12,8 @@ PeerSettingsState::PeerSettingsState(PeerSettings &settings, QObject *parent)
     connect(&_settings, &PeerSettings::deviceNameChanged, this, &PeerSettingsState::deviceNameChanged);
     connect(
         &_settings, &PeerSettings::askBeforeConnectingChanged, this, &PeerSettingsState::askBeforeConnectingChanged);
+    connect(&_settings, &PeerSettings::notifyArrivalsChanged, this, &PeerSettingsState::notifyArrivalsChanged);
+    connect(&_settings, &PeerSettings::showUnreadCountChanged, this, &PeerSettingsState::showUnreadCountChanged);
     connect(&_settings, &PeerSettings::alwaysAcceptedChanged, this, &PeerSettingsState::alwaysAcceptedChanged);
 }
 
@@ -33,6 +35,26 @@ bool PeerSettingsState::askBeforeConnecting() const
 void PeerSettingsState::setAskBeforeConnecting(bool ask)
 {
     _settings.setAskBeforeConnecting(ask);
+}
+
+bool PeerSettingsState::notifyArrivals() const
+{
+    return _settings.notifyArrivals();
+}
+
+void PeerSettingsState::setNotifyArrivals(bool notify)
+{
+    _settings.setNotifyArrivals(notify);
+}
+
+bool PeerSettingsState::showUnreadCount() const
+{
+    return _settings.showUnreadCount();
+}
+
+void PeerSettingsState::setShowUnreadCount(bool show)
+{
+    _settings.setShowUnreadCount(show);
 }
 
 QStringList PeerSettingsState::alwaysAccepted() const

@@ -16,6 +16,8 @@ class PeerSettingsState : public QObject {
     Q_PROPERTY(QString deviceName READ deviceName WRITE setDeviceName NOTIFY deviceNameChanged)
     Q_PROPERTY(bool askBeforeConnecting READ askBeforeConnecting WRITE setAskBeforeConnecting NOTIFY
             askBeforeConnectingChanged)
+    Q_PROPERTY(bool notifyArrivals READ notifyArrivals WRITE setNotifyArrivals NOTIFY notifyArrivalsChanged)
+    Q_PROPERTY(bool showUnreadCount READ showUnreadCount WRITE setShowUnreadCount NOTIFY showUnreadCountChanged)
     // "Desk (host-a)" for each peer let in always, in the order they were added.
     Q_PROPERTY(QStringList alwaysAccepted READ alwaysAccepted NOTIFY alwaysAcceptedChanged)
 
@@ -26,6 +28,10 @@ public:
     void setDeviceName(const QString &name);
     bool askBeforeConnecting() const;
     void setAskBeforeConnecting(bool ask);
+    bool notifyArrivals() const;
+    void setNotifyArrivals(bool notify);
+    bool showUnreadCount() const;
+    void setShowUnreadCount(bool show);
     QStringList alwaysAccepted() const;
 
     // Forget the peer at `row` of `alwaysAccepted`: it is asked about again.
@@ -34,6 +40,8 @@ public:
 Q_SIGNALS:
     void deviceNameChanged();
     void askBeforeConnectingChanged();
+    void notifyArrivalsChanged();
+    void showUnreadCountChanged();
     void alwaysAcceptedChanged();
 
 private:
