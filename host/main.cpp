@@ -7,6 +7,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QEvent>
 
 #include <memory>
 
@@ -21,6 +22,9 @@ int runCommandLine(int argc, char *argv[])
     RegisterGeneratedPlugins(plugins);
     const int status = commandLineMain(QCoreApplication::arguments());
     services.clear();
+    // The event loop has ended, so objects released with deleteLater since (a sender's mailbox and what was posted to
+    // it) are freed here rather than left behind at exit.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     return status;
 }
 

@@ -47,19 +47,16 @@ struct Fixture {
     explicit Fixture(DiscoveryScreenWaits waits = {})
         : router({ .discovery =
                        [this, waits](AppRouter &r) {
-                           return std::make_unique<DiscoveryScreenState>(rig.controller, r, rig.network, rig.device,
-                               rig.settings, rig.clock.clock(), nullptr, waits);
+                           auto page = std::make_unique<DiscoveryScreenState>(rig.controller, r, rig.network,
+                               rig.device, rig.settings, rig.clock.clock(), nullptr, waits);
+                           _discovery = page.get();
+                           return page;
                        },
             .transfer = recordingPageBuilders().transfer })
     { }
 
-    // The discovery page, also once a transfer page lies above it.
-    DiscoveryScreenState &screen()
-    {
-        if (!_discovery)
-            _discovery = static_cast<DiscoveryScreenState *>(router.topPage());
-        return *_discovery;
-    }
+    // The discovery page, also once a transfer page lies above it; the router makes it on start.
+    DiscoveryScreenState &screen() { return *_discovery; }
     const TransferRouteArgs &transferArgs() { return static_cast<RecordingPage *>(router.topPage())->args; }
     QStringList listedIps()
     {
@@ -79,7 +76,6 @@ struct Fixture {
     void boot()
     {
         router.start();
-        screen();
         QTRY_VERIFY(!rig.browser.startedTypes.isEmpty());
     }
 
