@@ -1,5 +1,25 @@
 #include "features/transfer_screen/presentation/controller/file_list_model.h"
 
+#include <QFileInfo>
+
+QString FileListModel::stateName(FileState state)
+{
+    switch (state) {
+    case FileState::Waiting:
+        return QStringLiteral("waiting");
+    case FileState::Moving:
+        return QStringLiteral("moving");
+    case FileState::Done:
+        return QStringLiteral("done");
+    case FileState::Cancelled:
+        return QStringLiteral("cancelled");
+    case FileState::Failed:
+        return QStringLiteral("failed");
+    }
+    Q_UNREACHABLE();
+    return {};
+}
+
 int FileListModel::rowCount(const QModelIndex &parent) const
 {
     return parent.isValid() ? 0 : static_cast<int>(_entries.size());
@@ -21,6 +41,22 @@ QVariant FileListModel::data(const QModelIndex &index, int role) const
         return entry.isSaved;
     case IsMissingRole:
         return entry.isMissing;
+    case SizeRole:
+        return entry.size;
+    case BytesDoneRole:
+        return entry.bytesDone;
+    case BytesPerSecondRole:
+        return entry.bytesPerSecond;
+    case StateRole:
+        return stateName(entry.state);
+    case EndedByPeerRole:
+        return entry.endedByPeer;
+    case TimeRole:
+        return entry.time;
+    case DiskNameRole: {
+        const QString diskName = QFileInfo(entry.path).fileName();
+        return diskName == entry.name ? QString() : diskName;
+    }
     default:
         return {};
     }
@@ -29,7 +65,9 @@ QVariant FileListModel::data(const QModelIndex &index, int role) const
 QHash<int, QByteArray> FileListModel::roleNames() const
 {
     return { { NameRole, "name" }, { PathRole, "path" }, { IsSentRole, "isSent" }, { IsSavedRole, "isSaved" },
-        { IsMissingRole, "isMissing" } };
+        { IsMissingRole, "isMissing" }, { SizeRole, "size" }, { BytesDoneRole, "bytesDone" },
+        { BytesPerSecondRole, "bytesPerSecond" }, { StateRole, "state" }, { EndedByPeerRole, "endedByPeer" },
+        { TimeRole, "time" }, { DiskNameRole, "diskName" } };
 }
 
 void FileListModel::append(const FileEntryPtr &entry)
@@ -55,5 +93,5 @@ void FileListModel::entryChanged(const FileEntryPtr &entry)
     if (found == _rows.constEnd())
         return;
     const QModelIndex changed = index(*found);
-    Q_EMIT dataChanged(changed, changed, { PathRole, IsSavedRole });
+    Q_EMIT dataChanged(changed, changed);
 }

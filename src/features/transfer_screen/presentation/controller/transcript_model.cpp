@@ -34,6 +34,8 @@ QVariant TranscriptModel::data(const QModelIndex &index, int role) const
         return stamp.isOwn;
     case TimeRole:
         return QLocale().toString(stamp.time.time(), QLocale::ShortFormat);
+    case IsPendingRole:
+        return stamp.isPending;
     default:
         return {};
     }
@@ -42,7 +44,8 @@ QVariant TranscriptModel::data(const QModelIndex &index, int role) const
 QHash<int, QByteArray> TranscriptModel::roleNames() const
 {
     return { { TextRole, "text" }, { ShownTextRole, "shownText" }, { IsCutRole, "isCut" },
-        { LinkedTextRole, "linkedText" }, { IsOwnRole, "isOwn" }, { TimeRole, "time" } };
+        { LinkedTextRole, "linkedText" }, { IsOwnRole, "isOwn" }, { TimeRole, "time" },
+        { IsPendingRole, "isPending" } };
 }
 
 void TranscriptModel::append(const QString &line, bool isOwn, const QDateTime &time)
@@ -52,6 +55,18 @@ void TranscriptModel::append(const QString &line, bool isOwn, const QDateTime &t
     _lines.append(line);
     _stamps.append({ isOwn, time.isValid() ? time : _clock() });
     endInsertRows();
+}
+
+void TranscriptModel::replace(int row, const QString &line)
+{
+    _lines[row] = line;
+    Q_EMIT dataChanged(index(row), index(row), { TextRole, ShownTextRole, IsCutRole, LinkedTextRole });
+}
+
+void TranscriptModel::setPending(int row, bool isPending)
+{
+    _stamps[row].isPending = isPending;
+    Q_EMIT dataChanged(index(row), index(row), { IsPendingRole });
 }
 
 void TranscriptModel::clear()

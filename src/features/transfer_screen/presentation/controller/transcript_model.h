@@ -9,12 +9,13 @@
 // The chat transcript for QML, oldest line first. Lines are appended, or all removed at once. Roles: "text" (the whole
 // line, for copying and for the full view), "shownText" (what the chat draws: the line's first page, see TextPages),
 // "isCut" (whether the line goes on beyond it), "linkedText" (the shown page as rich text whose web and mail addresses
-// are links; empty when it has none), "isOwn" (a line this side sent) and "time" (when the line was added, as the
-// locale writes a short time).
+// are links; empty when it has none), "isOwn" (a line this side sent), "time" (when the line was added, as the
+// locale writes a short time) and "isPending" (an own text queued behind a file, not yet on the link). A line may be
+// rewritten in place: a file's line follows its progress.
 class TranscriptModel : public QAbstractListModel {
     Q_OBJECT
 public:
-    enum Role { TextRole = Qt::UserRole + 1, ShownTextRole, IsCutRole, LinkedTextRole, IsOwnRole, TimeRole };
+    enum Role { TextRole = Qt::UserRole + 1, ShownTextRole, IsCutRole, LinkedTextRole, IsOwnRole, TimeRole, IsPendingRole };
 
     explicit TranscriptModel(std::function<QDateTime()> clock = &QDateTime::currentDateTime, QObject *parent = nullptr);
 
@@ -24,6 +25,9 @@ public:
 
     // `time` invalid: now, by the model's clock.
     void append(const QString &line, bool isOwn = false, const QDateTime &time = {});
+    // Rewrites line `row`, keeping who wrote it and when.
+    void replace(int row, const QString &line);
+    void setPending(int row, bool isPending);
     // When the line in `row` was added.
     QDateTime timeAt(int row) const { return _stamps.at(row).time; }
     void clear();
@@ -33,6 +37,7 @@ private:
     struct Stamp {
         bool isOwn;
         QDateTime time;
+        bool isPending = false;
     };
 
     std::function<QDateTime()> _clock;
