@@ -30,10 +30,16 @@ constexpr std::chrono::seconds droppedTextsReportPeriod(1);
 // A write gathers queued messages up to this many payload bytes (one 1 MiB block alone, or thousands of texts).
 constexpr qint64 gatherBytes = 256 * 1024;
 
+// A close status of the range kept for applications: the user cancelled the file in flight. A peer that does not know
+// it sees an ordinary close.
+constexpr std::uint16_t transferCancelledStatus = 4000;
+
 // The status a close frame carries: a refusal says whether the peer may try again later.
-websocket::close_code closeCodeFor(LinkSession::CloseReason reason)
+websocket::close_reason closeReasonFor(LinkSession::CloseReason reason)
 {
     switch (reason) {
+    case LinkSession::CloseReason::Cancelled:
+        return transferCancelledStatus;
     case LinkSession::CloseReason::NotAllowed:
         return websocket::close_code::policy_error;
     case LinkSession::CloseReason::Busy:
@@ -267,7 +273,7 @@ void LinkSession::_closeIfDrained()
     if (!_closeWanted || _closeSent || !_writing.isEmpty() || !_writeQueue.empty() || _finished)
         return;
     _closeSent = true;
-    _socket.async_close(closeCodeFor(_closeReason), [self = shared_from_this()](beast::error_code error) {
+    _socket.async_close(closeReasonFor(_closeReason), [self = shared_from_this()](beast::error_code error) {
         // Beast completes the close once the peer's close frame has come back, or fails.
         self->_finish(error ? PeerLink::Completion::Error : self->_closedCompletion());
     });
@@ -284,6 +290,8 @@ PeerLink::Completion LinkSession::_closedCompletion() const
         return PeerLink::Completion::Refused;
     case websocket::close_code::try_again_later:
         return PeerLink::Completion::Busy;
+    case transferCancelledStatus:
+        return PeerLink::Completion::Cancelled;
     default:
         return PeerLink::Completion::Normal;
     }

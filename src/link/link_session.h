@@ -62,7 +62,7 @@ public:
     // The owner has taken `bytes` of delivered messages off the session's account.
     void release(qint64 bytes);
     void setReadPaused(bool paused);
-    enum class CloseReason { Normal, NotAllowed, Busy };
+    enum class CloseReason { Normal, NotAllowed, Busy, Cancelled };
     // Sends the close frame once every queued message has gone out.
     void close(CloseReason reason);
     // The owner is gone: close the link politely if it is still open.

@@ -16,8 +16,9 @@ class PeerLink : public QObject {
 public:
     // Refused: the peer closed the link saying it does not take links from us (the WebSocket policy-violation
     // status), as a receiver that accepts only some peers does. Busy: the peer closed it saying it serves another
-    // link and cannot take ours now (the WebSocket try-again-later status).
-    enum class Completion { Normal, Error, Refused, Busy };
+    // link and cannot take ours now (the WebSocket try-again-later status). Cancelled: the peer closed it because its
+    // user cancelled the file in flight (`cancelTransfer`).
+    enum class Completion { Normal, Error, Refused, Busy, Cancelled };
     Q_ENUM(Completion)
     // Why this side turns a link away; the peer's link completes Refused or Busy.
     enum class Refusal { NotAllowed, Busy };
@@ -44,6 +45,9 @@ public:
         Q_UNUSED(why)
         close();
     }
+    // Like `close`, telling the peer that this side's user cancelled the file in flight, which only ending the link can
+    // stop; the peer's link completes Cancelled. A link that cannot say so just closes.
+    virtual void cancelTransfer() { close(); }
     // The peer's IPv4 address as dotted text, "0.0.0.0" when unknown.
     virtual QString peerAddress() const = 0;
     // Text form for diagnostics.

@@ -67,6 +67,12 @@ void WebSocketLink::refuse(Refusal why)
         _session->close(why == Refusal::Busy ? LinkSession::CloseReason::Busy : LinkSession::CloseReason::NotAllowed);
 }
 
+void WebSocketLink::cancelTransfer()
+{
+    if (!isCompleted())
+        _session->close(LinkSession::CloseReason::Cancelled);
+}
+
 QString WebSocketLink::peerAddress() const
 {
     return _session->peerAddress();

@@ -29,6 +29,7 @@ public:
     void setReceivePaused(bool paused) override;
     void close() override;
     void refuse(Refusal why) override;
+    void cancelTransfer() override;
     QString peerAddress() const override;
     QString toString() const override;
 

@@ -244,20 +244,22 @@ private Q_SLOTS:
         QVERIFY(client->isCompleted());
     }
 
-    void refusedLinkEndsRefusedAtThePeerAndNormallyHere_data()
+    void closeThatSaysWhyEndsSoAtThePeerAndNormallyHere_data()
     {
-        QTest::addColumn<PeerLink::Refusal>("why");
+        QTest::addColumn<QString>("why");
         QTest::addColumn<PeerLink::Completion>("atPeer");
         // A receiver that takes links only from some peers.
-        QTest::newRow("not allowed") << PeerLink::Refusal::NotAllowed << PeerLink::Completion::Refused;
+        QTest::newRow("not allowed") << QStringLiteral("not allowed") << PeerLink::Completion::Refused;
         // A window already serving another link.
-        QTest::newRow("busy") << PeerLink::Refusal::Busy << PeerLink::Completion::Busy;
+        QTest::newRow("busy") << QStringLiteral("busy") << PeerLink::Completion::Busy;
+        // The user stopped the file in flight, which only the link's end can do.
+        QTest::newRow("cancelled") << QStringLiteral("cancelled") << PeerLink::Completion::Cancelled;
     }
 
-    // A receiver that turns a link away says why in its close; the peer can tell that from a normal end.
-    void refusedLinkEndsRefusedAtThePeerAndNormallyHere()
+    // A side that ends the link for a reason says it in its close; the peer can tell that from a normal end.
+    void closeThatSaysWhyEndsSoAtThePeerAndNormallyHere()
     {
-        QFETCH(PeerLink::Refusal, why);
+        QFETCH(QString, why);
         QFETCH(PeerLink::Completion, atPeer);
         WsServer server(_io);
         const auto [client, serverLink] = openLink(_io, server);
@@ -265,7 +267,10 @@ private Q_SLOTS:
         QSignalSpy clientDone(client.get(), &PeerLink::completed);
         QSignalSpy serverDone(serverLink.get(), &PeerLink::completed);
 
-        serverLink->refuse(why);
+        if (why == QStringLiteral("cancelled"))
+            serverLink->cancelTransfer();
+        else
+            serverLink->refuse(why == QStringLiteral("busy") ? PeerLink::Refusal::Busy : PeerLink::Refusal::NotAllowed);
         QTRY_COMPARE(clientDone.size(), 1);
         QTRY_COMPARE(serverDone.size(), 1);
         QCOMPARE(clientDone.at(0).at(0).value<PeerLink::Completion>(), atPeer);

@@ -22,7 +22,7 @@ private Q_SLOTS:
         QVERIFY(rig.receiveText(QStringLiteral("hello")));
         rig.controller().setInputText(QStringLiteral("hi"));
         rig.controller().sendText();
-        QTRY_COMPARE(rig.peer.events.size(), 1);
+        QTRY_COMPARE(rig.peer.outcomes.size(), 1);
         QCOMPARE(std::get<TextEvent>(rig.peer.event(0)).text, QStringLiteral("hi"));
     }
 
@@ -99,7 +99,7 @@ private Q_SLOTS:
         screen.goBack();
         QCOMPARE(rig.router.depth(), 1);
         QVERIFY(!rig.registry.hasInstance<TransferController>());
-        QCOMPARE(rig.peer.events.size(), 1);
+        QCOMPARE(rig.peer.outcomes.size(), 1);
     }
 
     void connectAgainGoesOnWithTheSameConversation()
@@ -134,14 +134,14 @@ private Q_SLOTS:
         QCOMPARE(screen.linkState(), QString());
         QVERIFY(!screen.canConnectAgain());
         // What was typed while the link was down goes out on the new one, and the transcript keeps all of it.
-        QTRY_COMPARE(rig.peer.events.size(), 1);
+        QTRY_COMPARE(rig.peer.outcomes.size(), 1);
         QCOMPARE(std::get<TextEvent>(rig.peer.event(0)).text, QStringLiteral("while away"));
         QCOMPARE(controller.messages(),
             QStringList(
                 { TransferController::notSentPrefix + QStringLiteral("while away"), QStringLiteral("while away") }));
         screen.setInputText(QStringLiteral("back"));
         screen.sendText();
-        QTRY_COMPARE(rig.peer.events.size(), 2);
+        QTRY_COMPARE(rig.peer.outcomes.size(), 2);
         screen.tearDown();
     }
 
@@ -466,7 +466,7 @@ private Q_SLOTS:
         QCOMPARE(screen.inputText(), QString());
         QCOMPARE(rig.controller().messages(), QStringList { QStringLiteral("hi") });
         QCOMPARE(changed.size(), 2);
-        QTRY_COMPARE(rig.peer.events.size(), 1);
+        QTRY_COMPARE(rig.peer.outcomes.size(), 1);
     }
 
     void tapOpensImagesInTheViewerAndOtherFilesWithTheSystem()

@@ -48,19 +48,24 @@ void LoopbackLink::sendTextMessage(const QString &message)
 
 void LoopbackLink::close()
 {
-    if (_closing || isCompleted())
-        return;
-    _closing = true;
-    QMetaObject::invokeMethod(
-        this, [this] { _finishBoth(Completion::Normal); }, Qt::QueuedConnection);
+    _closeAs(Completion::Normal);
 }
 
 void LoopbackLink::refuse(Refusal why)
 {
+    _closeAs(why == Refusal::Busy ? Completion::Busy : Completion::Refused);
+}
+
+void LoopbackLink::cancelTransfer()
+{
+    _closeAs(Completion::Cancelled);
+}
+
+void LoopbackLink::_closeAs(Completion how)
+{
     if (_closing || isCompleted())
         return;
     _closing = true;
-    const Completion how = why == Refusal::Busy ? Completion::Busy : Completion::Refused;
     QMetaObject::invokeMethod(
         this, [this, how] { _finishBoth(how); }, Qt::QueuedConnection);
 }

@@ -16,6 +16,7 @@ public:
     void close() override;
     // Completes both ends Refused or Busy, as a peer that turns the link away does.
     void refuse(Refusal why) override;
+    void cancelTransfer() override;
     QString peerAddress() const override;
     QString toString() const override;
 
@@ -28,6 +29,7 @@ public:
 
 private:
     friend struct LoopbackLinkPair;
+    void _closeAs(Completion how);
     void _finishBoth(Completion how);
 
     QPointer<LoopbackLink> _peer;

@@ -21,7 +21,10 @@ ReceivingPeer::ReceivingPeer()
             events.append(u"text:"_s + text->text);
             return;
         }
-        const FileEntry &entry = *std::get<FileEvent>(event).entry;
+        const auto *file = std::get_if<FileEvent>(&event);
+        if (!file)
+            return;
+        const FileEntry &entry = *file->entry;
         events.append(u"file:%1:%2"_s.arg(entry.name, QFileInfo(entry.path).fileName()));
         receivedPaths.append(entry.path);
     });

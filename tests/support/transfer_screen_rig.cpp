@@ -56,17 +56,29 @@ bool TransferScreenRig::receiveText(const QString &text)
 
 bool TransferScreenRig::receiveFile(const QString &path)
 {
-    const qsizetype lines = controller().messages().size();
+    const qsizetype files = controller().files().size();
     peer.service.sendFile(path);
-    return _waitForLines(lines + 1);
+    return _waitForFileEnd(files + 1);
 }
 
 bool TransferScreenRig::sendFile(const QString &path)
 {
-    const qsizetype lines = controller().messages().size();
+    const qsizetype files = controller().files().size();
     platform.picker.picked = QStringList { path };
     controller().pickFiles();
-    return _waitForLines(lines + 1);
+    return _waitForFileEnd(files + 1);
+}
+
+bool TransferScreenRig::_waitForFileEnd(qsizetype count) const
+{
+    return QTest::qWaitFor(
+        [this, count] {
+            if (!_controller || controller().files().size() < count)
+                return false;
+            const FileState state = controller().files().at(count - 1)->state;
+            return state != FileState::Waiting && state != FileState::Moving;
+        },
+        transferWaitMs);
 }
 
 bool TransferScreenRig::_waitForLines(qsizetype count) const

@@ -44,6 +44,8 @@ struct TransferScreenRig {
     QFuture<void> popped;
 
 private:
+    // Waits for the `count`th file to be listed and to have ended.
+    bool _waitForFileEnd(qsizetype count) const;
     bool _waitForLines(qsizetype count) const;
 
     QPointer<TransferController> _controller;

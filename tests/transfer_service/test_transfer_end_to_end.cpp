@@ -34,7 +34,7 @@ QString describe(const TransferEvent &event)
 QStringList describeEvents(const Peer &peer, bool sent)
 {
     QStringList described;
-    for (qsizetype i = 0; i < peer.events.size(); ++i) {
+    for (qsizetype i = 0; i < peer.outcomes.size(); ++i) {
         const TransferEvent event = peer.event(i);
         const auto *file = std::get_if<FileEvent>(&event);
         if ((file && file->entry->isSent) == sent)
@@ -47,7 +47,7 @@ QStringList describeEvents(const Peer &peer, bool sent)
 QList<FileEntry> arrivedFiles(const Peer &peer)
 {
     QList<FileEntry> files;
-    for (qsizetype i = 0; i < peer.events.size(); ++i) {
+    for (qsizetype i = 0; i < peer.outcomes.size(); ++i) {
         const TransferEvent event = peer.event(i);
         if (const auto *file = std::get_if<FileEvent>(&event); file && !file->entry->isSent)
             files.append(*file->entry);
@@ -148,11 +148,12 @@ private Q_SLOTS:
         _bob->service.sendText(u"ответ ✅"_s);
         _bob->service.sendFile(files.at(2));
 
-        QTRY_COMPARE_WITH_TIMEOUT(_bob->events.size(), 8, 30000);
+        QTRY_COMPARE_WITH_TIMEOUT(_bob->outcomes.size(), 8, 30000);
+        // A text goes out right after the file in flight (the empty one is done at once), before the files waiting.
         QCOMPARE(describeEvents(*_bob, false),
             (QStringList { u"text:plain"_s, u"text:Привет, мир 👋🏽 \"quoted\"\n"_s,
-                u"file:empty.bin:received"_s, u"file:one.bin:received"_s, u"file:three.txt:received"_s,
-                u"file:ten.bin:received"_s, u"text:done"_s }));
+                u"file:empty.bin:received"_s, u"file:one.bin:received"_s, u"text:done"_s, u"file:three.txt:received"_s,
+                u"file:ten.bin:received"_s }));
         const QList<FileEntry> received = arrivedFiles(*_bob);
         for (int i = 0; i < files.size(); ++i) {
             QCOMPARE(QFileInfo(received.at(i).path).dir().absolutePath(), QDir(*_bob->paths.temporary).absolutePath());
@@ -160,7 +161,7 @@ private Q_SLOTS:
             QCOMPARE(fileSha256(received.at(i).path), fileSha256(files.at(i)));
         }
         QCOMPARE(describeEvents(*_bob, true), QStringList { u"file:three.txt:sent"_s });
-        QTRY_COMPARE(_alice->events.size(), 6);
+        QTRY_COMPARE(_alice->outcomes.size(), 6);
         QCOMPARE(describeEvents(*_alice, true),
             (QStringList {
                 u"file:empty.bin:sent"_s, u"file:one.bin:sent"_s, u"file:three.txt:sent"_s, u"file:ten.bin:sent"_s }));
@@ -178,7 +179,7 @@ private Q_SLOTS:
         _alice->service.sendFile(path);
         _alice->service.sendText(u"after the file"_s);
 
-        QTRY_COMPARE_WITH_TIMEOUT(_bob->events.size(), 2, 120000);
+        QTRY_COMPARE_WITH_TIMEOUT(_bob->outcomes.size(), 2, 120000);
         QCOMPARE(
             describeEvents(*_bob, false), (QStringList { u"file:large.bin:received"_s, u"text:after the file"_s }));
         QCOMPARE(fileSha256(std::get<FileEvent>(_bob->event(0)).entry->path), fileSha256(path));
@@ -209,16 +210,16 @@ private Q_SLOTS:
         }
         _alice->service.sendText(u"after"_s);
 
-        QTRY_COMPARE_WITH_TIMEOUT(_bob->events.size(), 3, 30000);
+        QTRY_COMPARE_WITH_TIMEOUT(_bob->outcomes.size(), 3, 30000);
         QCOMPARE(describeEvents(*_bob, false),
-            (QStringList { u"file:%1:received"_s.arg(name), u"file:%1:received"_s.arg(name), u"text:after"_s }));
+            (QStringList { u"file:%1:received"_s.arg(name), u"text:after"_s, u"file:%1:received"_s.arg(name) }));
         const QStringList expectedNames { name, stem + u" (1).txt"_s };
         const QDir temporary(*_bob->paths.temporary);
         QCOMPARE(temporary.entryList(QDir::Files | QDir::Hidden).size(), 2);
         QStringList savedNames;
         for (int i = 0; i < 2; ++i) {
             QCOMPARE(fileSha256(temporary.filePath(expectedNames.at(i))), contents.at(i));
-            const FileEntryPtr entry = std::get<FileEvent>(_bob->event(i)).entry;
+            const FileEntryPtr entry = std::get<FileEvent>(_bob->event(i * 2)).entry;
             QTRY_VERIFY(entry->isSaved);
             QCOMPARE(QFileInfo(entry->path).absolutePath(), QDir(downloads).absolutePath());
             QCOMPARE(fileSha256(entry->path), contents.at(i));
@@ -243,19 +244,19 @@ private Q_SLOTS:
         carol.service.connect(second.first);
         _bob->service.connect(first.second);
         _alice->service.sendText(u"on the first link"_s);
-        QTRY_COMPARE(_bob->events.size(), 1);
+        QTRY_COMPARE(_bob->outcomes.size(), 1);
 
         _bob->service.connect(second.second);
         _alice->service.sendText(u"too late"_s);
         _alice->service.sendFile(_file(u"late.bin"_s, 2 * MiB));
         carol.service.sendText(u"on the second link"_s);
 
-        QTRY_COMPARE(_bob->events.size(), 2);
+        QTRY_COMPARE(_bob->outcomes.size(), 2);
         QCOMPARE(describe(_bob->event(1)), u"text:on the second link"_s);
         first.first->close();
         QTRY_VERIFY(first.second->isCompleted());
         carol.service.sendText(u"still here"_s);
-        QTRY_COMPARE(_bob->events.size(), 3);
+        QTRY_COMPARE(_bob->outcomes.size(), 3);
         QCOMPARE(describe(_bob->event(2)), u"text:still here"_s);
         QVERIFY(!second.second->isCompleted());
         QVERIFY(!QFileInfo::exists(_dir->filePath(u"bob/late.bin"_s)));

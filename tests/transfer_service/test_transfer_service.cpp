@@ -94,7 +94,7 @@ private Q_SLOTS:
         const QByteArray length = wire.firstMessages.at(0);
         QCOMPARE(length, QByteArray::fromHex(QByteArray::number(header.size(), 16).rightJustified(8, '0')));
         QCOMPARE(wire.firstMessages.at(1), header);
-        QCOMPARE(side.events.size(), 0);
+        QCOMPARE(side.outcomes.size(), 0);
     }
 
     // A reader refuses a header this long and stops reading the link, so the text is dropped here instead.
@@ -122,7 +122,7 @@ private Q_SLOTS:
 
         QVERIFY(waitForFuture(side.service.sendFile(path)));
 
-        QTRY_COMPARE(side.events.size(), 1);
+        QTRY_COMPARE(side.outcomes.size(), 1);
         QCOMPARE(wire.messageCount, 2);
         QCOMPARE(wire.firstMessages.at(1), "{\"type\":\"file\",\"name\":\"empty.bin\",\"size\":0}"_ba);
         const FileEntry entry = side.fileAt(0);
@@ -149,7 +149,7 @@ private Q_SLOTS:
 
         side.service.sendFile(path);
 
-        QTRY_COMPARE(side.events.size(), 1);
+        QTRY_COMPARE(side.outcomes.size(), 1);
         QCOMPARE(wire.frames.size(), 1);
         QCOMPARE(bytesAtEvent, wire.byteCount);
         QCOMPARE(wire.frames.at(0).bodySize, size);
@@ -199,7 +199,7 @@ private Q_SLOTS:
         QVERIFY(futureFailed(sent));
         QTRY_COMPARE(peerEnded.size(), 1);
         QVERIFY(wire.frames.isEmpty());
-        QCOMPARE(side.events.size(), 0);
+        QCOMPARE(side.outcomes.size(), 0);
         QVERIFY(futureFailed(side.service.sendFile(_file(u"later.bin"_s, 1))));
     }
 
@@ -221,7 +221,7 @@ private Q_SLOTS:
         QTRY_COMPARE(firstEnded.size(), 1);
         QTRY_COMPARE(secondWire.frames.size(), 1);
         QCOMPARE(secondWire.frames.at(0).field("text"), u"new link"_s);
-        QCOMPARE(side.events.size(), 0);
+        QCOMPARE(side.outcomes.size(), 0);
     }
 
     void sendWithoutLinkFails()
@@ -229,7 +229,7 @@ private Q_SLOTS:
         Side side(_dir->path());
         QVERIFY(futureFailed(side.service.sendFile(_file(u"a.txt"_s, 3))));
         side.service.sendText(u"nobody hears this"_s);
-        QCOMPARE(side.events.size(), 0);
+        QCOMPARE(side.outcomes.size(), 0);
     }
 
     void unreadableFileFailsAndLaterFramesGo()
@@ -261,7 +261,7 @@ private Q_SLOTS:
 
         QVERIFY(waitForFuture(picked, 20000));
         QVERIFY(!futureFailed(picked));
-        QTRY_COMPARE(side.events.size(), 3);
+        QTRY_COMPARE(side.outcomes.size(), 3);
         QTRY_COMPARE(wire.frames.size(), 3);
         for (int i = 0; i < 3; ++i) {
             const QString &path = side.picker.picked->at(i);
@@ -271,21 +271,32 @@ private Q_SLOTS:
         }
     }
 
-    void pickedFileFailingEndsThePick()
+    // A picked file that cannot be read fails the pick, with its row marked failed; the others still go.
+    void pickedFileThatCannotBeReadFailsThePickAlone()
     {
         Side side(_dir->path());
         LoopbackLinkPair pair;
         TransferFrameCapture wire(*pair.second);
         side.service.connect(pair.first);
-        side.picker.picked = QStringList { _dir->filePath(u"gone.txt"_s), _file(u"two.txt"_s, 2) };
+        const QString two = _file(u"two.txt"_s, 2);
+        side.picker.picked = QStringList { _dir->filePath(u"gone.txt"_s), two };
 
         QFuture<void> picked = side.service.pickFiles();
 
         QVERIFY(waitForFuture(picked));
         QVERIFY(futureFailed(picked));
-        QTest::qWait(50);
-        QCOMPARE(wire.messageCount, 0);
-        QCOMPARE(side.events.size(), 0);
+        QTRY_COMPARE(wire.frames.size(), 1);
+        QCOMPARE(wire.frames.at(0).bodySha256, fileSha256(two));
+        QTRY_COMPARE(side.outcomes.size(), 1);
+        QCOMPARE(side.fileAt(0).path, two);
+        const auto stopped
+            = std::find_if(side.allEvents.cbegin(), side.allEvents.cend(), [](const QList<QVariant> &event) {
+                  return std::holds_alternative<FileStoppedEvent>(event.at(0).value<TransferEvent>());
+              });
+        QVERIFY(stopped != side.allEvents.cend());
+        const FileEntry gone = *std::get<FileStoppedEvent>(stopped->at(0).value<TransferEvent>()).entry;
+        QCOMPARE(gone.name, u"gone.txt"_s);
+        QCOMPARE(gone.state, FileState::Failed);
     }
 
     void dismissedPickerSendsNothing()
@@ -302,7 +313,7 @@ private Q_SLOTS:
         QCOMPARE(side.picker.opened, 1);
         QTest::qWait(50);
         QCOMPARE(wire.messageCount, 0);
-        QCOMPARE(side.events.size(), 0);
+        QCOMPARE(side.outcomes.size(), 0);
     }
 
     void download_data()
@@ -502,7 +513,7 @@ private Q_SLOTS:
         QVERIFY(waitForFuture(receivedAll, 20000));
         QCOMPARE(entriesOf(*side.paths.temporary), entries);
         QStringList described;
-        for (qsizetype i = 0; i < side.events.size(); ++i)
+        for (qsizetype i = 0; i < side.outcomes.size(); ++i)
             described.append(describe(side.event(i)));
         QCOMPARE(described, reports);
     }
@@ -516,7 +527,7 @@ private Q_SLOTS:
         pair.second->sendTextMessage(u"not part of the stream"_s);
         QTest::qWait(50);
 
-        QCOMPARE(side.events.size(), 0);
+        QCOMPARE(side.outcomes.size(), 0);
         QVERIFY(!pair.first->isCompleted());
     }
 };

@@ -133,7 +133,7 @@ void SendRun::_sendFrom(qsizetype index)
     for (_next = index; _next < _command.items.size(); ++_next) {
         const SendItem &item = _command.items.at(_next);
         if (item.kind == SendItem::Kind::File) {
-            _sender->sendFile(item.value).then(this, [this, item](QFuture<void> sent) {
+            _sender->sendFile(FrameSender::entryFor(item.value)).then(this, [this, item](QFuture<void> sent) {
                 try {
                     sent.waitForFinished();
                 } catch (const std::exception &error) {

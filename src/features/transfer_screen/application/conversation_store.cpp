@@ -14,7 +14,7 @@ using namespace Qt::StringLiterals;
 namespace {
 
 // Each step takes the schema from its index + 1 to the next version. Version 1 kept files without their saved state,
-// version 2 lines without their side and time.
+// version 2 lines without their side and time, version 3 files without their size, time and how they ended.
 const QList<QStringList> &migrationSteps()
 {
     static const QList<QStringList> steps {
@@ -31,6 +31,12 @@ const QList<QStringList> &migrationSteps()
         {
             u"ALTER TABLE lines ADD COLUMN is_own INTEGER NOT NULL DEFAULT 0"_s,
             u"ALTER TABLE lines ADD COLUMN added_at INTEGER"_s,
+        },
+        {
+            u"ALTER TABLE files ADD COLUMN size INTEGER NOT NULL DEFAULT 0"_s,
+            u"ALTER TABLE files ADD COLUMN added_at INTEGER"_s,
+            u"ALTER TABLE files ADD COLUMN state INTEGER NOT NULL DEFAULT %1"_s.arg(int(FileState::Done)),
+            u"ALTER TABLE files ADD COLUMN ended_by_peer INTEGER NOT NULL DEFAULT 0"_s,
         },
     };
     return steps;
@@ -50,6 +56,29 @@ bool run(QSqlQuery &query, const QString &sql, const QVariantList &values = {})
         return false;
     }
     return true;
+}
+
+QVariant storedTime(const QDateTime &time)
+{
+    return time.isValid() ? QVariant(time.toMSecsSinceEpoch()) : QVariant();
+}
+
+// A file still arriving has no path yet; the column takes no null.
+QString storedPath(const QString &path)
+{
+    return path.isNull() ? u""_s : path;
+}
+
+QDateTime loadedTime(const QVariant &stored)
+{
+    return stored.isNull() ? QDateTime() : QDateTime::fromMSecsSinceEpoch(stored.toLongLong());
+}
+
+// A file that was still waiting or moving when the program ended did not make it.
+FileState loadedState(const QVariant &stored)
+{
+    const auto state = FileState(stored.toInt());
+    return state == FileState::Waiting || state == FileState::Moving ? FileState::Failed : state;
 }
 
 } // namespace
@@ -86,33 +115,47 @@ StoredConversation ConversationStore::load(const PeerKey &peer)
     QSqlQuery query(QSqlDatabase::database(_connectionName));
     if (run(query, u"SELECT text, is_own, added_at FROM lines WHERE conversation = ? ORDER BY id"_s,
             { conversation })) {
-        while (query.next()) {
-            const QVariant addedAt = query.value(2);
-            stored.lines.append({ query.value(0).toString(), query.value(1).toBool(),
-                addedAt.isNull() ? QDateTime() : QDateTime::fromMSecsSinceEpoch(addedAt.toLongLong()) });
-        }
+        while (query.next())
+            stored.lines.append({ query.value(0).toString(), query.value(1).toBool(), loadedTime(query.value(2)) });
     }
-    if (run(query, u"SELECT id, name, path, is_sent, is_saved FROM files WHERE conversation = ? ORDER BY id"_s,
+    if (run(query,
+            u"SELECT id, name, path, is_sent, is_saved, size, added_at, state, ended_by_peer FROM files "
+            "WHERE conversation = ? ORDER BY id"_s,
             { conversation })) {
         while (query.next()) {
             auto entry = std::make_shared<FileEntry>(FileEntry { query.value(1).toString(), query.value(2).toString(),
                 query.value(3).toBool(), query.value(4).toBool() });
-            entry->isMissing = !QFileInfo::exists(entry->path);
+            entry->size = query.value(5).toLongLong();
+            entry->time = loadedTime(query.value(6));
+            entry->state = loadedState(query.value(7));
+            entry->endedByPeer = query.value(8).toBool();
+            entry->bytesDone = entry->state == FileState::Done ? entry->size : 0;
+            // Only a file that arrived or was sent has bytes to miss.
+            entry->isMissing = entry->state == FileState::Done && !QFileInfo::exists(entry->path);
             stored.files.append({ query.value(0).toLongLong(), entry });
         }
     }
     return stored;
 }
 
-void ConversationStore::appendLine(const PeerKey &peer, const StoredLine &line)
+qint64 ConversationStore::appendLine(const PeerKey &peer, const StoredLine &line)
 {
     const qint64 conversation = _open ? _conversationId(peer, true) : 0;
     if (conversation == 0)
+        return 0;
+    QSqlQuery query(QSqlDatabase::database(_connectionName));
+    if (!run(query, u"INSERT INTO lines (conversation, text, is_own, added_at) VALUES (?, ?, ?, ?)"_s,
+            { conversation, line.text, line.isOwn, storedTime(line.time) }))
+        return 0;
+    return query.lastInsertId().toLongLong();
+}
+
+void ConversationStore::updateLine(qint64 id, const QString &text)
+{
+    if (!_open || id == 0)
         return;
     QSqlQuery query(QSqlDatabase::database(_connectionName));
-    const QVariant addedAt = line.time.isValid() ? QVariant(line.time.toMSecsSinceEpoch()) : QVariant();
-    run(query, u"INSERT INTO lines (conversation, text, is_own, added_at) VALUES (?, ?, ?, ?)"_s,
-        { conversation, line.text, line.isOwn, addedAt });
+    run(query, u"UPDATE lines SET text = ? WHERE id = ?"_s, { text, id });
 }
 
 qint64 ConversationStore::appendFile(const PeerKey &peer, const FileEntry &entry)
@@ -121,8 +164,11 @@ qint64 ConversationStore::appendFile(const PeerKey &peer, const FileEntry &entry
     if (conversation == 0)
         return 0;
     QSqlQuery query(QSqlDatabase::database(_connectionName));
-    if (!run(query, u"INSERT INTO files (conversation, name, path, is_sent, is_saved) VALUES (?, ?, ?, ?, ?)"_s,
-            { conversation, entry.name, entry.path, entry.isSent, entry.isSaved }))
+    if (!run(query,
+            u"INSERT INTO files (conversation, name, path, is_sent, is_saved, size, added_at, state, ended_by_peer) "
+            "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)"_s,
+            { conversation, entry.name, storedPath(entry.path), entry.isSent, entry.isSaved, entry.size,
+                storedTime(entry.time), int(entry.state), entry.endedByPeer }))
         return 0;
     return query.lastInsertId().toLongLong();
 }
@@ -132,7 +178,9 @@ void ConversationStore::updateFile(qint64 id, const FileEntry &entry)
     if (!_open || id == 0)
         return;
     QSqlQuery query(QSqlDatabase::database(_connectionName));
-    run(query, u"UPDATE files SET path = ?, is_saved = ? WHERE id = ?"_s, { entry.path, entry.isSaved, id });
+    run(query,
+        u"UPDATE files SET name = ?, path = ?, is_saved = ?, size = ?, state = ?, ended_by_peer = ? WHERE id = ?"_s,
+        { entry.name, storedPath(entry.path), entry.isSaved, entry.size, int(entry.state), entry.endedByPeer, id });
 }
 
 void ConversationStore::clear(const PeerKey &peer)

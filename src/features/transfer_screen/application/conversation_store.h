@@ -43,7 +43,7 @@ struct StoredConversation {
 // the store empty and its writes ignored, with a warning: the conversation then lasts as long as its screen.
 class ConversationStore {
 public:
-    static constexpr int schemaVersion = 3;
+    static constexpr int schemaVersion = 4;
 
     // `databasePath` empty: nothing is kept.
     explicit ConversationStore(const QString &databasePath);
@@ -52,12 +52,16 @@ public:
     ConversationStore &operator=(const ConversationStore &) = delete;
 
     bool isOpen() const { return _open; }
-    // The peer's kept conversation; a file row whose file is gone comes back with `isMissing` set.
+    // The peer's kept conversation; a finished file row whose file is gone comes back with `isMissing` set.
     StoredConversation load(const PeerKey &peer);
-    void appendLine(const PeerKey &peer, const StoredLine &line);
+    // Returns the new line's id, 0 when nothing was kept.
+    qint64 appendLine(const PeerKey &peer, const StoredLine &line);
+    // Rewrites the text of line `id`: a file's line once the file has ended, a queued text that could not go out.
+    void updateLine(qint64 id, const QString &text);
     // Returns the new row's id, 0 when nothing was kept.
     qint64 appendFile(const PeerKey &peer, const FileEntry &entry);
-    // Stores the entry's current path and saved state in row `id`.
+    // Stores the entry's current name, path, saved state, size and state in row `id`. Its state is kept as its number
+    // (FileState's order is part of the file format); a file kept Waiting or Moving comes back Failed.
     void updateFile(qint64 id, const FileEntry &entry);
     // Forgets the peer's lines and files.
     void clear(const PeerKey &peer);

@@ -44,7 +44,16 @@ FrameSender::FrameSender(PeerLink &link, QObject *parent)
     // One read at a time: blocks go out in file order.
     _reader.setMaxThreadCount(1);
     connect(&_link, &PeerLink::bytesWritten, this, &FrameSender::_pump);
-    connect(&_link, &PeerLink::completed, this, [this] { stop(u"the link has ended"_s); });
+    connect(&_link, &PeerLink::bytesWritten, this, [this] {
+        if (_streaming)
+            _reportProgress(*_streaming);
+    });
+    connect(&_link, &PeerLink::completed, this, [this](PeerLink::Completion how) {
+        if (how == PeerLink::Completion::Cancelled)
+            _stop(u"the peer cancelled the file"_s, FileState::Cancelled, true);
+        else
+            _stop(u"the link has ended"_s, FileState::Failed, false);
+    });
 }
 
 FrameSender::~FrameSender()
@@ -53,34 +62,69 @@ FrameSender::~FrameSender()
     _mailbox->detach();
 }
 
-void FrameSender::sendText(const QString &text)
+FileEntryPtr FrameSender::entryFor(const QString &path)
+{
+    const QFileInfo file(path);
+    auto entry = std::make_shared<FileEntry>(FileEntry { file.fileName(), path, true, false });
+    entry->size = file.size();
+    entry->state = FileState::Waiting;
+    entry->time = QDateTime::currentDateTime();
+    return entry;
+}
+
+std::optional<quint64> FrameSender::sendText(const QString &text)
 {
     if (_brokenReason) {
         qCWarning(lcTransfer) << "text not sent:" << *_brokenReason;
-        return;
+        return std::nullopt;
     }
     FrameHead head = textFrameHead(text);
     // The peer refuses a longer header and stops reading the link, so such a text would end all receiving.
     if (head.header.size() > qsizetype(maxHeaderLength)) {
         qCWarning(lcTransfer) << "text not sent: its header would take" << head.header.size() << "bytes";
-        return;
+        return std::nullopt;
     }
-    _queue.push_back(TextJob { std::move(head) });
+    const bool waits = _streaming || !_texts.empty();
+    const quint64 ticket = waits ? ++_lastTicket : 0;
+    _texts.push_back(TextJob { std::move(head), ticket });
     _pump();
+    return waits ? std::optional(ticket) : std::nullopt;
 }
 
-QFuture<void> FrameSender::sendFile(const QString &path)
+QFuture<void> FrameSender::sendFile(const FileEntryPtr &entry)
 {
     if (_brokenReason)
         return Async::failed(*_brokenReason);
     auto promise = std::make_shared<QPromise<void>>();
     promise->start();
-    _queue.push_back(FileJob { path, promise });
+    entry->state = FileState::Waiting;
+    _files.push_back(FileJob { entry, promise });
     _pump();
     return promise->future();
 }
 
+void FrameSender::cancel(const FileEntryPtr &entry)
+{
+    if (_streaming && _streaming->entry == entry) {
+        _stop(u"the file in flight was cancelled"_s, FileState::Cancelled, false);
+        return;
+    }
+    const auto waiting
+        = std::find_if(_files.begin(), _files.end(), [&](const FileJob &job) { return job.entry == entry; });
+    if (waiting == _files.end())
+        return;
+    const FileJob dropped = *waiting;
+    _files.erase(waiting);
+    Q_EMIT fileStopped(dropped.entry, FileState::Cancelled, false);
+    dropped.promise->finish();
+}
+
 void FrameSender::stop(const QString &reason)
+{
+    _stop(reason, FileState::Failed, false);
+}
+
+void FrameSender::_stop(const QString &reason, FileState state, bool byPeer)
 {
     if (_brokenReason)
         return;
@@ -88,16 +132,28 @@ void FrameSender::stop(const QString &reason)
     if (_streaming) {
         Streaming cut = std::move(*_streaming);
         _streaming.reset();
-        // The peer already expects the rest of the body; only ending the link tells it that nothing more will come.
+        // The peer already expects the rest of the body; only ending the link tells it that nothing more will come,
+        // and whether this side cancelled.
         qCWarning(lcTransfer) << "file send cut short, closing the link:" << reason;
-        _link.close();
-        fail(*cut.promise, reason);
+        if (state == FileState::Cancelled && !byPeer)
+            _link.cancelTransfer();
+        else
+            _link.close();
+        Q_EMIT fileStopped(cut.entry, state, byPeer);
+        // A cancelled file is not a failure to tell about: its row says what became of it.
+        if (state == FileState::Cancelled)
+            cut.promise->finish();
+        else
+            fail(*cut.promise, reason);
     }
-    for (auto &job : _queue) {
-        if (auto *file = std::get_if<FileJob>(&job))
-            fail(*file->promise, reason);
+    for (const TextJob &text : std::exchange(_texts, {})) {
+        if (text.ticket)
+            Q_EMIT textLeft(text.ticket, false);
     }
-    _queue.clear();
+    for (const FileJob &job : std::exchange(_files, {})) {
+        Q_EMIT fileStopped(job.entry, FileState::Failed, false);
+        fail(*job.promise, reason);
+    }
 }
 
 void FrameSender::_pump()
@@ -112,14 +168,19 @@ void FrameSender::_pump()
                 return;
             continue;
         }
-        if (_queue.empty())
+        if (!_texts.empty()) {
+            const TextJob text = std::move(_texts.front());
+            _texts.pop_front();
+            _writeFrameStart(text.head);
+            if (text.ticket)
+                Q_EMIT textLeft(text.ticket, true);
+            continue;
+        }
+        if (_files.empty())
             return;
-        auto job = std::move(_queue.front());
-        _queue.pop_front();
-        if (auto *text = std::get_if<TextJob>(&job))
-            _writeFrameStart(text->head);
-        else
-            _startFile(std::move(std::get<FileJob>(job)));
+        FileJob job = std::move(_files.front());
+        _files.pop_front();
+        _startFile(std::move(job));
     }
 }
 
@@ -131,16 +192,23 @@ void FrameSender::_writeFrameStart(const FrameHead &head)
 
 void FrameSender::_startFile(FileJob job)
 {
-    auto file = std::make_shared<QFile>(job.path);
+    FileEntry &entry = *job.entry;
+    auto file = std::make_shared<QFile>(entry.path);
     if (!file->open(QIODevice::ReadOnly)) {
         // Nothing of this frame is on the link yet, so the frames behind it can still go.
-        fail(*job.promise, u"cannot read %1: %2"_s.arg(job.path, file->errorString()));
+        Q_EMIT fileStopped(job.entry, FileState::Failed, false);
+        fail(*job.promise, u"cannot read %1: %2"_s.arg(entry.path, file->errorString()));
         return;
     }
-    const QString name = QFileInfo(job.path).fileName();
-    const qint64 size = file->size();
-    _writeFrameStart(fileFrameHead(name, size));
-    _streaming = Streaming { std::move(file), name, size, std::move(job.promise), size };
+    entry.name = QFileInfo(entry.path).fileName();
+    entry.size = file->size();
+    entry.bytesDone = 0;
+    entry.state = FileState::Moving;
+    _writeFrameStart(fileFrameHead(entry.name, entry.size));
+    _streaming
+        = Streaming { std::move(file), job.entry, entry.size, std::move(job.promise), entry.size, 0, ProgressMeter() };
+    _streaming->meter.advance(0);
+    Q_EMIT fileMoved(job.entry);
 }
 
 // Asks for blocks while the link and the reader hold less than the limit; true once the whole body is out.
@@ -199,13 +267,26 @@ void FrameSender::_onBlockRead(
     current.toSend -= block.bytes.size();
     _blocks.keep(block.bytes);
     _link.sendPreparedMessage(block);
+    _reportProgress(current);
     _pump();
+}
+
+void FrameSender::_reportProgress(Streaming &current)
+{
+    FileEntry &entry = *current.entry;
+    // What the network took: what was handed over less what the link still holds (a text's few bytes at most besides).
+    const qint64 handedOver = entry.size - current.toSend;
+    entry.bytesDone = std::clamp(handedOver - _link.bytesToWrite(), entry.bytesDone, entry.size);
+    if (!current.meter.advance(entry.bytesDone))
+        return;
+    entry.bytesPerSecond = current.meter.bytesPerSecond();
+    Q_EMIT fileMoved(current.entry);
 }
 
 void FrameSender::_finishFile()
 {
     Streaming done = std::move(*_streaming);
     _streaming.reset();
-    Q_EMIT fileSent(done.name, done.file->fileName());
+    Q_EMIT fileSent(done.entry);
     done.promise->finish();
 }

@@ -1,6 +1,9 @@
 #pragma once
 
 #include "common/byte_array_pool.h"
+#include "features/transfer_screen/application/progress_meter.h"
+#include "features/transfer_screen/domain/model/file_entry.h"
+#include "link/peer_link.h"
 #include "link/prepared_message.h"
 #include "wire/transfer_frames.h"
 
@@ -14,20 +17,21 @@
 #include <deque>
 #include <memory>
 #include <optional>
-#include <variant>
 
 class EventLoopMailbox;
-class PeerLink;
 class QFile;
 
 // Writes text and file frames to one link, one frame after the other: a frame issued while a file is streaming waits
-// behind it, so the messages of two frames never interleave on the link. A file body is read block by block on a
+// behind it, so the messages of two frames never interleave on the link. Texts go before files that have not started
+// (a file waiting in the queue is not on the link yet, and a text should not wait for all of them), so a text issued
+// while a file streams goes out right after that file. A file body is read block by block on a
 // reader thread (a read that waits for the disk must not hold the UI thread), ahead of the link by at most
 // `maxBytesInFlight` together with what the link holds, so memory stays flat whatever the file's size. A file body is
 // prepared for the link on the reader thread too (a WebSocket client masks it there, while it is in that core's cache).
 // A file body is exactly the size announced in its header; if that cannot hold (the file changed length, the link ended
 // or the sender was stopped mid-frame) the link is closed so the peer never waits for bytes that will not come, and
-// everything still queued fails.
+// everything still queued fails. Each file's entry is kept up to date while it moves: state, bytes done (those the
+// network took) and rate, reported at most every ProgressMeter::interval; how it ended is told, for its owner to mark.
 class FrameSender : public QObject {
     Q_OBJECT
 public:
@@ -37,39 +41,57 @@ public:
     explicit FrameSender(PeerLink &link, QObject *parent = nullptr);
     ~FrameSender() override;
 
-    // Queues one text frame. Dropped with a warning once the link is unusable, or when its header would be longer
-    // than a reader accepts.
-    void sendText(const QString &text);
-    // Queues one file frame. Completes after the last block was handed to the link (right after `fileSent`), fails
-    // when the file cannot be read or the frame cannot be finished.
-    QFuture<void> sendFile(const QString &path);
+    // A Waiting entry for sending the file at `path`, as it looks now (name, size, this moment).
+    static FileEntryPtr entryFor(const QString &path);
+
+    // Queues one text frame. Returns a ticket when the text waits behind a file; `textLeft` follows with it. Dropped
+    // with a warning once the link is unusable, or when its header would be longer than a reader accepts.
+    std::optional<quint64> sendText(const QString &text);
+    // Queues one file frame for the entry's `path`; the entry is Waiting until its header goes out. Completes after the
+    // last block was handed to the link (right after `fileSent`) or once the file was cancelled; fails when the file
+    // cannot be read or the frame cannot be finished.
+    QFuture<void> sendFile(const FileEntryPtr &entry);
+    // Drops a waiting file from the queue; for the file streaming, ends the link telling the peer it was cancelled
+    // (the body cannot stop halfway), which fails everything queued behind it.
+    void cancel(const FileEntryPtr &entry);
     // Fails what is queued or streaming; the link is closed if a frame was cut short. Nothing is sent afterwards.
     void stop(const QString &reason);
 
 Q_SIGNALS:
-    // `name` is the name announced in the header, `path` the local file.
-    void fileSent(const QString &name, const QString &path);
+    // A waiting text went out (`isSent`), or will not go out on this link.
+    void textLeft(quint64 ticket, bool isSent);
+    // The entry left the queue for the link, or made progress.
+    void fileMoved(const FileEntryPtr &entry);
+    // Every byte of the entry's body was handed to the link.
+    void fileSent(const FileEntryPtr &entry);
+    // The entry ended before it was sent whole, as `state` (Cancelled or Failed); `byPeer`: the peer cancelled it.
+    void fileStopped(const FileEntryPtr &entry, FileState state, bool byPeer);
 
 private:
     struct TextJob {
         FrameHead head;
+        // 0: nobody waits for this text to leave.
+        quint64 ticket = 0;
     };
     struct FileJob {
-        QString path;
+        FileEntryPtr entry;
         std::shared_ptr<QPromise<void>> promise;
     };
     struct Streaming {
         // Shared with the reader thread while a block is being read.
         std::shared_ptr<QFile> file;
-        QString name;
+        FileEntryPtr entry;
         // Bytes of the body not yet handed to the link.
         qint64 toSend = 0;
         std::shared_ptr<QPromise<void>> promise;
         // Bytes not yet asked of the reader, and bytes asked that have not come back.
         qint64 toRead = 0;
         qint64 reading = 0;
+        ProgressMeter meter;
     };
 
+    // Ends what is streaming and queued as `state`, closing the link if a body was cut short.
+    void _stop(const QString &reason, FileState state, bool byPeer);
     void _pump();
     void _writeFrameStart(const FrameHead &head);
     void _startFile(FileJob job);
@@ -79,11 +101,14 @@ private:
     // goes on after the body's last block.
     void _onBlockRead(const std::shared_ptr<QFile> &file, qint64 asked, const PreparedMessage &block, bool moreAfter);
     void _finishFile();
+    void _reportProgress(Streaming &current);
 
     PeerLink &_link;
     // Blocks the link holds or the reader fills: up to the in-flight limit, and one more.
     ByteArrayPool _blocks { maxBytesInFlight / blockSize + 2, blockSize };
-    std::deque<std::variant<TextJob, FileJob>> _queue;
+    std::deque<TextJob> _texts;
+    std::deque<FileJob> _files;
+    quint64 _lastTicket = 0;
     std::optional<Streaming> _streaming;
     std::optional<QString> _brokenReason;
     bool _pumping = false;

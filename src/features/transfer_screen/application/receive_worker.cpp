@@ -7,6 +7,20 @@
 
 using namespace Qt::StringLiterals;
 
+template<typename... Args>
+void ReceiveWorker::_forward(void (StreamReceiver::*report)(Args...), void (ReceiveWorker::*forwarded)(Args...))
+{
+    connect(
+        _receiver.get(), report, this,
+        [this, forwarded, mailbox = _mailbox.get()](Args... args) {
+            mailbox->post([this, forwarded, values = std::tuple<std::decay_t<Args>...>(args...)] {
+                if (!_stopped)
+                    std::apply([this, forwarded](const auto &...value) { (this->*forwarded)(value...); }, values);
+            });
+        },
+        Qt::DirectConnection);
+}
+
 ReceiveWorker::ReceiveWorker(const QString &temporaryDirectory, BodyWriteHook beforeBodyWrite, QObject *parent)
     : QObject(parent)
     , _thread(new QThread(this))
@@ -23,25 +37,11 @@ ReceiveWorker::ReceiveWorker(const QString &temporaryDirectory, BodyWriteHook be
         if (!_stopped)
             Q_EMIT ready();
     });
+    _forward(&StreamReceiver::textParsed, &ReceiveWorker::textReceived);
+    _forward(&StreamReceiver::fileBegun, &ReceiveWorker::fileBegun);
+    _forward(&StreamReceiver::fileProgressed, &ReceiveWorker::fileProgressed);
+    _forward(&StreamReceiver::fileParsed, &ReceiveWorker::fileReceived);
     const auto onUiThread = [mailbox = _mailbox.get()](std::function<void()> call) { mailbox->post(std::move(call)); };
-    connect(
-        _receiver.get(), &StreamReceiver::textParsed, this,
-        [this, onUiThread](const QString &text) {
-            onUiThread([this, text] {
-                if (!_stopped)
-                    Q_EMIT textReceived(text);
-            });
-        },
-        Qt::DirectConnection);
-    connect(
-        _receiver.get(), &StreamReceiver::fileParsed, this,
-        [this, onUiThread](const QString &name, const QString &path) {
-            onUiThread([this, name, path] {
-                if (!_stopped)
-                    Q_EMIT fileReceived(name, path);
-            });
-        },
-        Qt::DirectConnection);
     connect(
         _receiver.get(), &StreamReceiver::messageConsumed, this,
         [this, onUiThread](qint64 bytes) {

@@ -43,6 +43,10 @@ Q_SIGNALS:
     // The worker is running and takes input (its first message).
     void ready();
     void textReceived(const QString &text);
+    // A file's header arrived: its row can show from now on.
+    void fileBegun(const QString &name, qint64 size);
+    // The file in progress has `bytesDone` bytes on disk; at most about ten reports a second.
+    void fileProgressed(qint64 bytesDone, double bytesPerSecond);
     // `name` is the file's name as the peer sent it (last path component); `path` is where its bytes are.
     void fileReceived(const QString &name, const QString &path);
     // The worker has handled a message; `bytes` is the backlog left.
@@ -52,6 +56,9 @@ Q_SIGNALS:
     void drained();
 
 private:
+    // Re-emits the receiver's `report` as this object's `forwarded` on the UI thread, unless stopped by then.
+    template<typename... Args>
+    void _forward(void (StreamReceiver::*report)(Args...), void (ReceiveWorker::*forwarded)(Args...));
     // True once stopped or once the worker thread has ended: input is dropped and nothing is reported.
     bool _ended() const;
     // The UI thread learns that the worker thread has ended, behind every report that it sent.

@@ -47,7 +47,12 @@ bool StreamReceiver::_handle(const Frame::Event &event)
     if (const auto *body = std::get_if<Frame::FileBody>(&event)) {
         if (_beforeBodyWrite)
             _beforeBodyWrite(body->bytes.size());
-        return _file->write(body->bytes);
+        if (!_file->write(body->bytes))
+            return false;
+        _bytesWritten += body->bytes.size();
+        if (_meter->advance(_bytesWritten))
+            Q_EMIT fileProgressed(_bytesWritten, _meter->bytesPerSecond());
+        return true;
     }
     if (std::holds_alternative<Frame::FileEnd>(event))
         return _finishFile();
@@ -58,7 +63,13 @@ bool StreamReceiver::_startFile(const Frame::FileHeader &header)
 {
     _fileName = header.name;
     _file = PartFile::create(_temporaryDirectory, header.name);
-    return _file != nullptr;
+    if (!_file)
+        return false;
+    _bytesWritten = 0;
+    _meter.emplace();
+    _meter->advance(0);
+    Q_EMIT fileBegun(header.name, header.size);
+    return true;
 }
 
 bool StreamReceiver::_finishFile()

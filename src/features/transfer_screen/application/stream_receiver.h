@@ -1,6 +1,7 @@
 #pragma once
 
 #include "features/transfer_screen/application/part_file.h"
+#include "features/transfer_screen/application/progress_meter.h"
 #include "wire/frame_parser.h"
 
 #include <QObject>
@@ -28,6 +29,10 @@ public Q_SLOTS:
 
 Q_SIGNALS:
     void textParsed(const QString &text);
+    // A file's header arrived; its body follows.
+    void fileBegun(const QString &name, qint64 size);
+    // Bytes of the current file's body written so far; at most one every ProgressMeter::interval.
+    void fileProgressed(qint64 bytesDone, double bytesPerSecond);
     void fileParsed(const QString &name, const QString &path);
     // One message has been handled (or dropped): `bytes` leave the backlog.
     void messageConsumed(qint64 bytes);
@@ -44,5 +49,7 @@ private:
     FrameParser _parser;
     QString _fileName;
     std::unique_ptr<PartFile> _file;
+    qint64 _bytesWritten = 0;
+    std::optional<ProgressMeter> _meter;
     bool _failed = false;
 };

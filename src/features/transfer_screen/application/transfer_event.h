@@ -12,9 +12,11 @@ struct TextEvent {
     QString text;
 };
 
-// A text of ours that waited behind a file has gone out; `ticket` is what `sendText` returned for it.
+// A text of ours that waited behind a file has gone out, or will not (`isSent` false: the link ended first); `ticket`
+// is what `sendText` returned for it.
 struct TextSentEvent {
     quint64 ticket = 0;
+    bool isSent = true;
 };
 
 // A file's row begins: picked here (Waiting), or its header arrived (Moving). The same entry follows in the file's
@@ -40,7 +42,7 @@ struct FileStoppedEvent {
 };
 
 // What the transfer service reports to its listener, in the order it happened.
-using TransferEvent = std::variant<TextEvent, TextSentEvent, FileStartedEvent, FileProgressEvent, FileEvent,
-    FileStoppedEvent>;
+using TransferEvent
+    = std::variant<TextEvent, TextSentEvent, FileStartedEvent, FileProgressEvent, FileEvent, FileStoppedEvent>;
 
 Q_DECLARE_METATYPE(TransferEvent)

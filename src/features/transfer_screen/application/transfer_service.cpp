@@ -38,12 +38,6 @@ void finishOnce(QPromise<void> &promise)
         promise.finish();
 }
 
-void forwardFailure(QPromise<void> &promise)
-{
-    promise.setException(std::current_exception());
-    promise.finish();
-}
-
 } // namespace
 
 // The link the service serves, with everything that works on it: its receive worker, the feed into the worker and
@@ -64,6 +58,10 @@ struct TransferService::ServedLink {
     FrameSender sender;
     // Finished once nothing more will be published for this link: its worker drained, or the link was retired.
     std::shared_ptr<QPromise<void>> allReceived = std::make_shared<QPromise<void>>();
+    // The file whose body is arriving, from its header to its end.
+    FileEntryPtr receiving;
+    // This side cancelled the file being received.
+    bool cancelledReceiving = false;
 };
 
 TransferService::TransferService(
@@ -87,33 +85,68 @@ void TransferService::connect(PeerLinkPtr link)
     QObject::connect(peer, &PeerLink::textMessageReceived, &served.worker,
         [peer] { qCWarning(lcTransfer) << "text message discarded on" << peer->toString(); });
     QObject::connect(peer, &PeerLink::completed, &served.worker, [this, &served] { _cleanup(served); });
-    QObject::connect(&served.worker, &ReceiveWorker::drained, this,
-        [this, allReceived = served.allReceived] { _inTurn([allReceived] { finishOnce(*allReceived); }); });
+    QObject::connect(&served.worker, &ReceiveWorker::drained, this, [this, &served, allReceived = served.allReceived] {
+        _stopReceiving(served);
+        _inTurn([allReceived] { finishOnce(*allReceived); });
+    });
     QObject::connect(&served.worker, &ReceiveWorker::textReceived, this,
         [this](const QString &text) { _publish(TextEvent { text }); });
     QObject::connect(
-        &served.worker, &ReceiveWorker::fileReceived, this, [this](const QString &name, const QString &path) {
-            _publish(FileEvent { std::make_shared<FileEntry>(FileEntry { name, path, false, false }) });
+        &served.worker, &ReceiveWorker::fileBegun, this, [this, &served](const QString &name, qint64 size) {
+            served.receiving = std::make_shared<FileEntry>(FileEntry { name, QString(), false, false });
+            served.receiving->size = size;
+            served.receiving->state = FileState::Moving;
+            served.receiving->time = QDateTime::currentDateTime();
+            _publish(FileStartedEvent { served.receiving });
         });
-    QObject::connect(&served.sender, &FrameSender::fileSent, this, [this](const QString &name, const QString &path) {
-        _publish(FileEvent { std::make_shared<FileEntry>(FileEntry { name, path, true, false }) });
+    // A received entry changes when its event is published, so that whoever lists it sees the change and its event
+    // together.
+    QObject::connect(
+        &served.worker, &ReceiveWorker::fileProgressed, this, [this, &served](qint64 bytesDone, double bytesPerSecond) {
+            _inTurn([this, entry = served.receiving, bytesDone, bytesPerSecond] {
+                // A file cancelled here shows as such while the link winds down.
+                if (entry->state != FileState::Moving)
+                    return;
+                entry->bytesDone = bytesDone;
+                entry->bytesPerSecond = bytesPerSecond;
+                Q_EMIT transferEvent(FileProgressEvent { entry });
+            });
+        });
+    QObject::connect(
+        &served.worker, &ReceiveWorker::fileReceived, this, [this, &served](const QString &name, const QString &path) {
+            _inTurn([this, entry = std::exchange(served.receiving, nullptr), name, path] {
+                entry->name = name;
+                entry->path = path;
+                _finishFile(entry);
+            });
+        });
+    QObject::connect(&served.sender, &FrameSender::textLeft, this, [this](quint64 ticket, bool isSent) {
+        _publish(TextSentEvent { ticket, isSent });
     });
+    QObject::connect(&served.sender, &FrameSender::fileMoved, this,
+        [this](const FileEntryPtr &entry) { _publish(FileProgressEvent { entry }); });
+    QObject::connect(&served.sender, &FrameSender::fileSent, this,
+        [this](const FileEntryPtr &entry) { _inTurn([this, entry] { _finishFile(entry); }); });
+    QObject::connect(&served.sender, &FrameSender::fileStopped, this,
+        [this](const FileEntryPtr &entry, FileState state, bool byPeer) { _publishStop(entry, state, byPeer); });
 }
 
-void TransferService::sendText(const QString &text)
+std::optional<quint64> TransferService::sendText(const QString &text)
 {
     if (!_current) {
         qCWarning(lcTransfer) << "text not sent: no link";
-        return;
+        return std::nullopt;
     }
-    _current->sender.sendText(text);
+    return _current->sender.sendText(text);
 }
 
 QFuture<void> TransferService::sendFile(const QString &path)
 {
     if (!_current)
         return Async::failed(u"no link to send %1 on"_s.arg(path));
-    return _current->sender.sendFile(path);
+    const FileEntryPtr entry = FrameSender::entryFor(path);
+    _publish(FileStartedEvent { entry });
+    return _current->sender.sendFile(entry);
 }
 
 QFuture<void> TransferService::pickFiles()
@@ -128,28 +161,31 @@ QFuture<void> TransferService::pickFiles()
 
 QFuture<void> TransferService::sendFiles(const QStringList &paths)
 {
-    auto promise = std::make_shared<QPromise<void>>();
-    promise->start();
-    _sendInTurn(paths, 0, promise);
-    return promise->future();
+    QList<QFuture<void>> sends;
+    for (const QString &path : paths)
+        sends.append(sendFile(path));
+    return QtFuture::whenAll(sends.begin(), sends.end()).then([](QList<QFuture<void>> ended) {
+        // Rethrows the first failure.
+        for (QFuture<void> &send : ended)
+            send.waitForFinished();
+    });
 }
 
-void TransferService::_sendInTurn(
-    const QStringList &paths, qsizetype index, const std::shared_ptr<QPromise<void>> &promise)
+void TransferService::cancel(const FileEntryPtr &entry)
 {
-    if (index == paths.size()) {
-        promise->finish();
+    if (!_current)
+        return;
+    if (entry->isSent) {
+        _current->sender.cancel(entry);
         return;
     }
-    sendFile(paths.at(index)).then(this, [this, paths, index, promise](QFuture<void> sent) {
-        try {
-            sent.waitForFinished();
-        } catch (...) {
-            forwardFailure(*promise);
-            return;
-        }
-        _sendInTurn(paths, index + 1, promise);
-    });
+    if (entry != _current->receiving || _current->cancelledReceiving)
+        return;
+    // The worker still takes what arrives until the link has closed, and removes the part file as it ends.
+    _current->cancelledReceiving = true;
+    entry->state = FileState::Cancelled;
+    _publish(FileProgressEvent { entry });
+    _current->link->cancelTransfer();
 }
 
 QFuture<void> TransferService::download(FileEntryPtr entry)
@@ -196,11 +232,38 @@ void TransferService::_cleanup(ServedLink &served)
     served.link->close();
 }
 
+void TransferService::_stopReceiving(ServedLink &served)
+{
+    const FileEntryPtr entry = std::exchange(served.receiving, nullptr);
+    if (!entry)
+        return;
+    const bool cancelledByPeer = served.link->completion() == PeerLink::Completion::Cancelled;
+    _publishStop(entry, served.cancelledReceiving || cancelledByPeer ? FileState::Cancelled : FileState::Failed,
+        !served.cancelledReceiving && cancelledByPeer);
+}
+
+void TransferService::_finishFile(const FileEntryPtr &entry)
+{
+    entry->bytesDone = entry->size;
+    entry->state = FileState::Done;
+    Q_EMIT transferEvent(FileEvent { entry });
+}
+
+void TransferService::_publishStop(const FileEntryPtr &entry, FileState state, bool byPeer)
+{
+    _inTurn([this, entry, state, byPeer] {
+        entry->state = state;
+        entry->endedByPeer = byPeer;
+        Q_EMIT transferEvent(FileStoppedEvent { entry });
+    });
+}
+
 void TransferService::_retireCurrent()
 {
     if (!_current)
         return;
     _current->worker.stop();
+    _stopReceiving(*_current);
     finishOnce(*_current->allReceived);
     _current->sender.stop(u"the link was replaced or closed"_s);
     releaseWhenCompleted(_current->link);

@@ -32,16 +32,21 @@ public:
     // binary message of `link`. When `link` ends, its worker still handles everything that arrived on it and the
     // events follow; an incomplete file is removed. Sends issued from now on go to `link`.
     void connect(PeerLinkPtr link);
-    // Queues one text frame on the current link; it goes out after every frame issued before it.
-    void sendText(const QString &text);
-    // Queues one file frame on the current link. Completes once its last block was handed to the link, with the sent
-    // FileEvent on its way; fails when the file cannot be read, and ends the link when the file changed length or the
-    // link went away mid-frame.
+    // Queues one text frame on the current link; it goes out after the file in flight, before files still waiting.
+    // Returns a ticket when it waits behind a file: a TextSentEvent with it follows.
+    std::optional<quint64> sendText(const QString &text);
+    // Queues one file frame on the current link; its FileStartedEvent (Waiting) is on its way. Completes once its last
+    // block was handed to the link, with the sent FileEvent on its way, or once it was cancelled; fails when the file
+    // cannot be read, and ends the link when the file changed length or the link went away mid-frame.
     QFuture<void> sendFile(const QString &path);
-    // Lets the user pick files and sends them one after the other; the first failure ends it.
+    // Lets the user pick files and sends them, like `sendFiles`.
     QFuture<void> pickFiles();
-    // Sends the files one after the other on the current link; the first failure ends it.
+    // Queues the files in order on the current link. Completes once each was sent, cancelled or failed; fails with the
+    // first failure, a file that cannot be read leaving the others to go.
     QFuture<void> sendFiles(const QStringList &paths);
+    // Cancels a file: a waiting one leaves the queue; the one in flight, sent or received, ends the link telling the
+    // peer (its body cannot stop halfway). The entry turns Cancelled at once and nothing partial is kept.
+    void cancel(const FileEntryPtr &entry);
     // Copies the entry's file to a location the user picks and updates the entry in place. A dismissed dialog writes
     // nothing and leaves the entry as it was.
     QFuture<void> download(FileEntryPtr entry);
@@ -61,10 +66,15 @@ private:
 
     void _cleanup(ServedLink &served);
     void _retireCurrent();
+    // Turns the file being received into a stopped entry, if one was; the link ended under it.
+    void _stopReceiving(ServedLink &served);
+    // Marks the entry whole and tells so; called in turn.
+    void _finishFile(const FileEntryPtr &entry);
+    // An entry changes when its event is published, so that whoever lists it sees the change and its event together.
+    void _publishStop(const FileEntryPtr &entry, FileState state, bool byPeer);
     void _publish(const TransferEvent &event);
     // Runs `call` from the event loop, after everything published before.
     void _inTurn(std::function<void()> call);
-    void _sendInTurn(const QStringList &paths, qsizetype index, const std::shared_ptr<QPromise<void>> &promise);
 
     PathProvider &_paths;
     FilePicker &_picker;

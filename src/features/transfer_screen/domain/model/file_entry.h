@@ -5,9 +5,10 @@
 
 #include <memory>
 
-// Where one file stands. Waiting: picked here, queued behind other frames. Moving: its bytes are on the link. Done: sent
-// or received whole. Cancelled: stopped by this side or by the peer; nothing partial is kept. Failed: the link ended
-// under it or the file could not be read or written.
+// Where one file stands. Waiting: picked here, queued behind other frames. Moving: its bytes are on the link. Done:
+// sent or received whole. Cancelled: stopped by this side or by the peer; nothing partial is kept. Failed: the link
+// ended under it or the file could not be read or written. Kept conversations store a state as its number: add new
+// states at the end.
 enum class FileState { Waiting, Moving, Done, Cancelled, Failed };
 
 // One file sent or received with a peer, over this link or an earlier one. Shared by the transfer service's events,

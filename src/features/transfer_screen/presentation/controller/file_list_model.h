@@ -7,9 +7,9 @@
 #include <QList>
 
 // Every file sent or received with the peer, for QML, oldest first. Roles "name", "path", "isSent", "isSaved",
-// "isMissing", "size", "bytesDone", "bytesPerSecond", "state" (see `stateName`), "endedByPeer", "time" and "diskName" (the
-// name the file has on disk, empty when it is the announced name). Entries are appended, or all removed at once; an
-// entry changed in place is announced with `entryChanged`.
+// "isMissing", "size", "bytesDone", "bytesPerSecond", "state" (see `stateName`), "endedByPeer", "time" and "diskName"
+// (the name the file has on disk, empty when it is the announced name). Entries are appended, or all removed at once;
+// an entry changed in place is announced with `entryChanged`.
 class FileListModel : public QAbstractListModel {
     Q_OBJECT
 public:
@@ -42,6 +42,7 @@ public:
     // Emits dataChanged for the row of `entry` after it changed in place; nothing if it is not listed.
     void entryChanged(const FileEntryPtr &entry);
     const QList<FileEntryPtr> &entries() const { return _entries; }
+    bool contains(const FileEntryPtr &entry) const { return _rows.contains(entry.get()); }
 
 private:
     QList<FileEntryPtr> _entries;

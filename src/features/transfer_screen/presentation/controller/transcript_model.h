@@ -15,7 +15,15 @@
 class TranscriptModel : public QAbstractListModel {
     Q_OBJECT
 public:
-    enum Role { TextRole = Qt::UserRole + 1, ShownTextRole, IsCutRole, LinkedTextRole, IsOwnRole, TimeRole, IsPendingRole };
+    enum Role {
+        TextRole = Qt::UserRole + 1,
+        ShownTextRole,
+        IsCutRole,
+        LinkedTextRole,
+        IsOwnRole,
+        TimeRole,
+        IsPendingRole
+    };
 
     explicit TranscriptModel(std::function<QDateTime()> clock = &QDateTime::currentDateTime, QObject *parent = nullptr);
 

@@ -9,6 +9,7 @@
 #include "platform/preference_store.h"
 
 #include <QDir>
+#include <QLocale>
 
 using namespace Qt::StringLiterals;
 
@@ -51,6 +52,9 @@ void TransferController::clearConversation()
     _messageModel.clear();
     _fileModel.clear();
     _storedFiles.clear();
+    _storedLines.clear();
+    _fileLines.clear();
+    _pendingTexts.clear();
     if (_conversations && _peer)
         _conversations->clear(*_peer);
     Q_EMIT messagesChanged();
@@ -69,10 +73,11 @@ void TransferController::init(PeerLinkPtr link)
             qCWarning(lcTransfer) << peer->toString() << "ended abnormally:" << how;
         // What arrived before the end is listed (and auto-saved) before the screen says the link has ended.
         _service.receivedAll().then(this, [this, how] {
-            _ending = how;
+            _ending = _cancelledInFlight ? PeerLink::Completion::Cancelled : how;
             _setIsClosed(true);
         });
     });
+    _cancelledInFlight = false;
     _setIsClosed(false);
     _sendUnsentTexts();
 }
@@ -88,8 +93,12 @@ void TransferController::sendText()
         _addMessage(notSentPrefix + text, true);
         return;
     }
-    _service.sendText(text);
-    _addMessage(text, true);
+    const std::optional<quint64> ticket = _service.sendText(text);
+    const int row = _addMessage(text, true, ticket.has_value());
+    if (!ticket)
+        return;
+    _messageModel.setPending(row, true);
+    _pendingTexts.insert(*ticket, row);
 }
 
 QFuture<void> TransferController::pickFiles()
@@ -97,6 +106,20 @@ QFuture<void> TransferController::pickFiles()
     if (_isClosed)
         return Async::failed(u"the link has ended"_s);
     return _service.pickFiles();
+}
+
+QFuture<void> TransferController::sendFiles(const QStringList &paths)
+{
+    if (_isClosed)
+        return Async::failed(u"the link has ended"_s);
+    return _service.sendFiles(paths);
+}
+
+void TransferController::cancel(const FileEntryPtr &entry)
+{
+    if (entry->state == FileState::Moving)
+        _cancelledInFlight = true;
+    _service.cancel(entry);
 }
 
 QFuture<void> TransferController::download(FileEntryPtr entry)
@@ -124,18 +147,57 @@ void TransferController::dispose()
 
 void TransferController::_handleEvent(const TransferEvent &event)
 {
-    if (const auto *text = std::get_if<TextEvent>(&event)) {
+    if (const auto *text = std::get_if<TextEvent>(&event))
         _addMessage(text->text);
+    else if (const auto *left = std::get_if<TextSentEvent>(&event))
+        _onTextLeft(*left);
+    else if (const auto *started = std::get_if<FileStartedEvent>(&event))
+        _onFileStarted(started->entry);
+    else if (const auto *progressed = std::get_if<FileProgressEvent>(&event))
+        _onFileChanged(progressed->entry);
+    else if (const auto *stopped = std::get_if<FileStoppedEvent>(&event))
+        _onFileChanged(stopped->entry);
+    else
+        _onFileArrived(std::get<FileEvent>(event).entry);
+}
+
+void TransferController::_onTextLeft(const TextSentEvent &left)
+{
+    const auto found = _pendingTexts.constFind(left.ticket);
+    if (found == _pendingTexts.constEnd())
         return;
-    }
-    const FileEntryPtr &entry = std::get<FileEvent>(event).entry;
+    const int row = *found;
+    _pendingTexts.erase(found);
+    _messageModel.setPending(row, false);
+    if (left.isSent)
+        return;
+    const QString text = _messageModel.lines().at(row);
+    _unsentTexts.append(text);
+    _rewriteMessage(row, notSentPrefix + text);
+}
+
+void TransferController::_onFileStarted(const FileEntryPtr &entry)
+{
     _addFile(entry);
-    if (entry->isSent) {
-        _addMessage(u"📤 "_s + entry->name + u" sent"_s, true);
-        return;
-    }
-    _addMessage(u"📥 "_s + entry->name + u" received"_s);
-    if (!_autoSaveEnabled)
+    _showFileLine(entry);
+}
+
+void TransferController::_onFileChanged(const FileEntryPtr &entry)
+{
+    _fileModel.entryChanged(entry);
+    _showFileLine(entry);
+    if (entry->state != FileState::Moving && _conversations)
+        _conversations->updateFile(_storedFiles.value(entry.get()), *entry);
+}
+
+void TransferController::_onFileArrived(const FileEntryPtr &entry)
+{
+    // A file is announced by its start; one that was not is listed now.
+    if (_fileModel.contains(entry))
+        _onFileChanged(entry);
+    else
+        _onFileStarted(entry);
+    if (entry->isSent || !_autoSaveEnabled)
         return;
     QFuture<void> saved = _autoSave(entry);
     Async::logFailure(saved, lcTransfer, u"Auto-saving %1"_s.arg(entry->name));
@@ -149,11 +211,64 @@ void TransferController::_handleEvent(const TransferEvent &event)
     });
 }
 
-void TransferController::_addMessage(const QString &line, bool isOwn)
+void TransferController::_showFileLine(const FileEntryPtr &entry)
+{
+    const bool isFinal = entry->state != FileState::Waiting && entry->state != FileState::Moving;
+    const auto found = _fileLines.constFind(entry.get());
+    if (found != _fileLines.constEnd()) {
+        // Progress is not kept: only the line a file ends with.
+        if (isFinal)
+            _rewriteMessage(*found, _fileLine(*entry));
+        else
+            _messageModel.replace(*found, _fileLine(*entry));
+        return;
+    }
+    // A file sent from here gets its line when it goes onto the link, which is its place in the stream; one that ended
+    // while it waited never was there.
+    if (entry->isSent && entry->state != FileState::Moving && entry->state != FileState::Done)
+        return;
+    _fileLines.insert(entry.get(), _addMessage(_fileLine(*entry), entry->isSent, true));
+}
+
+QString TransferController::_fileLine(const FileEntry &entry) const
+{
+    const QString mark = entry.isSent ? u"📤 "_s : u"📥 "_s;
+    switch (entry.state) {
+    case FileState::Waiting:
+    case FileState::Moving: {
+        const QLocale locale;
+        return mark
+            + (entry.isSent ? tr("Sending %1: %2 of %3") : tr("Receiving %1: %2 of %3"))
+                  .arg(entry.name, locale.formattedDataSize(entry.bytesDone), locale.formattedDataSize(entry.size));
+    }
+    case FileState::Done:
+        return mark + entry.name + (entry.isSent ? u" sent"_s : u" received"_s);
+    case FileState::Cancelled:
+        return mark + (entry.endedByPeer ? tr("%1 cancelled by the peer") : tr("%1 cancelled")).arg(entry.name);
+    case FileState::Failed:
+        return mark + (entry.isSent ? tr("%1 not sent") : tr("%1 not received")).arg(entry.name);
+    }
+    return QString();
+}
+
+int TransferController::_addMessage(const QString &line, bool isOwn, bool mayChange)
 {
     _messageModel.append(line, isOwn);
-    if (_conversations && _peer)
-        _conversations->appendLine(*_peer, { line, isOwn, _messageModel.timeAt(_messageModel.rowCount() - 1) });
+    const int row = _messageModel.rowCount() - 1;
+    if (_conversations && _peer) {
+        const qint64 id = _conversations->appendLine(*_peer, { line, isOwn, _messageModel.timeAt(row) });
+        if (mayChange)
+            _storedLines.insert(row, id);
+    }
+    Q_EMIT messagesChanged();
+    return row;
+}
+
+void TransferController::_rewriteMessage(int row, const QString &line)
+{
+    _messageModel.replace(row, line);
+    if (_conversations)
+        _conversations->updateLine(_storedLines.take(row), line);
     Q_EMIT messagesChanged();
 }
 

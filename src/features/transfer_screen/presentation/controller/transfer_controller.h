@@ -62,12 +62,17 @@ public:
     // ends, once everything that arrived on it has been handled. A later call binds a new link: `isClosed` turns
     // false and the texts that could not go out on the ended link are sent on the new one.
     void init(PeerLinkPtr link);
-    // Sends the trimmed `inputText` and records it; blank input sends nothing and keeps the field as it is. Once the
-    // link has ended the text is recorded as not sent and kept for the next link.
+    // Sends the trimmed `inputText` and records it; blank input sends nothing and keeps the field as it is. A text that
+    // waits behind a file is shown pending until it has gone out. Once the link has ended the text is recorded as not
+    // sent and kept for the next link; so is a pending text that the link's end kept from going out.
     Q_INVOKABLE void sendText();
     // Lets the user pick files and sends them; completes when all are sent or the picker was dismissed. Fails at once
     // while the link has ended.
     QFuture<void> pickFiles();
+    // Sends the files in order, as if picked.
+    QFuture<void> sendFiles(const QStringList &paths);
+    // Cancels a waiting file, or the file in flight either way, which ends the link (the screen then says so).
+    void cancel(const FileEntryPtr &entry);
     // Saves a copy of the entry's file where the user picks; its row is refreshed afterwards. A dismissed dialog leaves
     // the entry as it was.
     QFuture<void> download(FileEntryPtr entry);
@@ -89,7 +94,17 @@ Q_SIGNALS:
 
 private:
     void _handleEvent(const TransferEvent &event);
-    void _addMessage(const QString &line, bool isOwn = false);
+    void _onTextLeft(const TextSentEvent &left);
+    void _onFileStarted(const FileEntryPtr &entry);
+    void _onFileChanged(const FileEntryPtr &entry);
+    void _onFileArrived(const FileEntryPtr &entry);
+    // Adds or rewrites the chat line of a file that is on the link or has ended; a file still waiting has none.
+    void _showFileLine(const FileEntryPtr &entry);
+    QString _fileLine(const FileEntry &entry) const;
+    // Returns the new line's row. A line that `mayChange` keeps its stored row for one rewrite.
+    int _addMessage(const QString &line, bool isOwn = false, bool mayChange = false);
+    // Rewrites a line for good, in the store too.
+    void _rewriteMessage(int row, const QString &line);
     void _addFile(const FileEntryPtr &entry);
     QFuture<void> _autoSave(FileEntryPtr entry);
     void _loadAutoSaveSetting();
@@ -106,6 +121,13 @@ private:
     std::optional<PeerKey> _peer;
     // The store's row of each listed entry that it keeps.
     QHash<const FileEntry *, qint64> _storedFiles;
+    // The store's row of each transcript line that may still change (by its row here).
+    QHash<int, qint64> _storedLines;
+    // The transcript row of each file that has a chat line, and of each own text still waiting (by its ticket).
+    QHash<const FileEntry *, int> _fileLines;
+    QHash<quint64, int> _pendingTexts;
+    // This side cancelled the file in flight: that is why the link ends.
+    bool _cancelledInFlight = false;
     QMetaObject::Connection _subscription;
     QMetaObject::Connection _linkEnd;
     TranscriptModel _messageModel;

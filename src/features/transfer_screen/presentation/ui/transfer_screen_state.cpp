@@ -85,6 +85,8 @@ QString TransferScreenState::endedLinkText(PeerLink::Completion how, const QStri
         return tr("Link lost: %1 does not take links from this device").arg(peer);
     case PeerLink::Completion::Busy:
         return tr("Link lost: %1 is busy with another link, try again later").arg(peer);
+    case PeerLink::Completion::Cancelled:
+        return tr("Link ended: a file in flight was cancelled");
     }
     return QString();
 }
