@@ -508,11 +508,19 @@ int runTcpSend(const QStringList &arguments, CopyKind kind)
     return 0;
 }
 
-// The CPU seconds and peak RSS of a whole process that has ended.
+// The CPU seconds of a whole process that has ended.
+Report cpuReport(const rusage &usage)
+{
+    return { { u"cpu"_s, QString::number(cpuSeconds(usage), 'f', 2) } };
+}
+
+// With its peak RSS. A process spawned from another starts with that one's peak in its ru_maxrss (it is carried
+// through exec), so the figure is at least the spawning process's; tar's would be the bench's own, and is left out.
 Report usageReport(const rusage &usage)
 {
-    return { { u"cpu"_s, QString::number(cpuSeconds(usage), 'f', 2) },
-        { u"peakKiB"_s, QString::number(usage.ru_maxrss) } };
+    Report report = cpuReport(usage);
+    report.insert(u"peakKiB"_s, QString::number(usage.ru_maxrss));
+    return report;
 }
 
 // The baseline for many small files: `tar -xf -` unpacks what arrives on the connection into the directory, fresh
@@ -531,7 +539,7 @@ int runTarReceive(const QStringList &arguments)
     if (!tar)
         qFatal("tar -x failed");
     close(connection);
-    Report report = usageReport(*tar);
+    Report report = cpuReport(*tar);
     report.insert(u"endNs"_s, QString::number(endNs));
     report.insert(u"sha1"_s, QString::fromLatin1(sha1Of(filesIn(directory)).toHex()));
     QDir(directory).removeRecursively();
@@ -551,7 +559,7 @@ int runTarSend(const QStringList &arguments)
     if (!tar)
         qFatal("tar -c failed");
     close(connection);
-    Report report = usageReport(*tar);
+    Report report = cpuReport(*tar);
     report.insert(u"startNs"_s, QString::number(startNs));
     printReport(report);
     return 0;
@@ -578,7 +586,7 @@ struct Row {
 
 Side sideFrom(const Report &report)
 {
-    const qint64 peak = report.value(u"peakKiB"_s).toLongLong();
+    const qint64 peak = report.value(u"peakKiB"_s, u"-1"_s).toLongLong();
     const qint64 idle = report.value(u"idleKiB"_s).toLongLong();
     return { report.value(u"cpu"_s).toDouble(), peak, idle > 0 && peak > 0 ? peak - idle : -1,
         report.value(u"lateMs"_s, u"-1"_s).toDouble() };
@@ -652,8 +660,8 @@ public:
         _printVerdict(load, rows);
     }
 
-    // The small files sent at once, through our link (the opening side sending, as the side that connected and picked
-    // them) and as tar over plain TCP, taking turns as the sizes' methods do.
+    // The small files sent at once through our link (the opening side sending) and as tar over plain TCP, taking turns
+    // as the sizes' methods do.
     void runSmallFiles(int rounds)
     {
         const QString source = _smallFiles();
@@ -750,8 +758,6 @@ private:
         return path;
     }
 
-    // The receiver reports either the SHA-1 of what it received or the path of the file it wrote, which goes once
-    // hashed here.
     // smallFileCount files of random bytes, made once and kept in the work directory for later runs.
     QString _smallFiles()
     {
@@ -773,6 +779,8 @@ private:
         return directory;
     }
 
+    // The receiver reports either the SHA-1 of what it received or the path of the file it wrote, which goes once
+    // hashed here.
     Row _finishRow(const QString &name, const Report &sender, const Report &receiver, const QByteArray &sourceHash)
     {
         Row row;
