@@ -6,17 +6,19 @@
 //   - the same file moved by the kernel alone (sendfile and splice), the machine's limit on this path;
 //   - an HTTP download of the same file (python3 -m http.server and curl -o);
 //   - the tavrin program's `send` to its `receive --once`, whole processes (their CPU and peak RSS include start-up).
-// Then the receiving controller's burst of 100,000 text frames, and start-up to the first frame (bench_startup).
-// For each: MB/s, ratio to the TCP copy, CPU seconds per GiB (also as a multiple of the copy's), peak RSS and peak
-// minus idle RSS of each side, the largest lateness of a 10 ms timer on each side's UI thread, and whether the received
-// file's SHA-1 matches.
+// Then 2,000 files of 16 KiB sent at once (sendFiles, as the files tab does with what the user picked) through our
+// link, beside tar over a plain TCP connection unpacked on the other side; the receiving controller's burst of 100,000
+// text frames; and start-up to the first frame (bench_startup). For each: MB/s (files/s), ratio to the TCP copy (to
+// tar), CPU seconds per GiB (also as a multiple of the copy's), peak RSS and peak minus idle RSS of each side, the
+// largest lateness of a 10 ms timer on each side's UI thread, and whether the received file's SHA-1 matches (for many
+// files, the SHA-1 of all their bytes in the order of their names).
 //
 // Usage: bench_transfer [SIZE_MIB...] [--rounds N] [--work DIR]
 // Default sizes 1024 4096 MiB, 6 rounds so that each method goes first once (the table shows the round of median
 // throughput, with the worst memory and lateness of all rounds), DIR the system temp dir.
 // The roles below the first argument ("link-server", "link-client", "tcp-receive", "tcp-send", "limit-receive",
-// "limit-send") are the two ends, run by the table process itself. Run it only inside ./scripts/isolated.sh (see
-// scripts/bench.sh).
+// "limit-send", "tar-receive", "tar-send") are the two ends, run by the table process itself. Run it only inside
+// ./scripts/isolated.sh (see scripts/bench.sh).
 
 #include "common/async.h"
 #include "features/transfer_screen/application/transfer_service.h"
@@ -77,6 +79,55 @@ constexpr double senderCpuGoal = 1.5;
 // The burst's goals: every text in the receiver's transcript in less than this, its UI thread never later than this.
 constexpr double burstGoalSeconds = 1;
 constexpr double burstLatenessGoalMs = 20;
+// Many small files picked at once: this many, of this size, each of its own random bytes.
+constexpr int smallFileCount = 2000;
+constexpr qint64 smallFileSize = 16 * 1024;
+// Their goals: the link at least this fraction of tar's files per second over plain TCP, neither side's UI thread
+// later than this.
+constexpr double smallFilesSpeedGoal = 0.5;
+constexpr double smallFilesLatenessGoalMs = 50;
+
+// splitmix64: fast and incompressible, which is all a transfer bench needs.
+class RandomBytes {
+public:
+    explicit RandomBytes(quint64 seed)
+        : _state(seed)
+    { }
+
+    void fill(std::vector<quint64> &words)
+    {
+        for (quint64 &word : words) {
+            quint64 z = (_state += 0x9e3779b97f4a7c15ULL);
+            z = (z ^ (z >> 30)) * 0xbf58476d1ce4e5b9ULL;
+            z = (z ^ (z >> 27)) * 0x94d049bb133111ebULL;
+            word = z ^ (z >> 31);
+        }
+    }
+
+private:
+    quint64 _state;
+};
+
+// The files directly in `directory`, in the order of their names.
+QStringList filesIn(const QString &directory)
+{
+    QStringList paths;
+    for (const QFileInfo &file : QDir(directory).entryInfoList(QDir::Files, QDir::Name))
+        paths << file.absoluteFilePath();
+    return paths;
+}
+
+// SHA-1 of the bytes of `paths` one after the other; empty when one cannot be read. For one file, that file's SHA-1.
+QByteArray sha1Of(const QStringList &paths)
+{
+    QCryptographicHash hash(QCryptographicHash::Sha1);
+    for (const QString &path : paths) {
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly) || !hash.addData(&file))
+            return {};
+    }
+    return hash.result();
+}
 
 // Measures one end from the start of its transfer: CPU, idle and peak RSS, and the UI thread's timer lateness.
 class EndProbe {
@@ -161,35 +212,55 @@ private:
     qint64 _startNs = 0;
 };
 
-// Sends the file with sendFile.
-class FileSendingEnd : public SendingEnd {
+// Hands everything to sendFiles at once, as the files tab does with what the user picked: the file at `path`, or
+// every file in the directory at `path`.
+class FilesSendingEnd : public SendingEnd {
 public:
-    FileSendingEnd(PeerLinkPtr link, const QString &path)
+    FilesSendingEnd(PeerLinkPtr link, const QString &path)
         : SendingEnd(std::move(link))
     {
-        _service.sendFile(path).onFailed(this, [] { qFatal("sendFile failed"); });
+        const QStringList paths = QFileInfo(path).isDir() ? filesIn(path) : QStringList { path };
+        _service.sendFiles(paths).onFailed(this, [] { qFatal("sendFiles failed"); });
     }
 };
 
-// Reports when the service publishes the received file, then closes the link.
-class FileReceivingEnd : public ServiceEnd {
+// Counts the files the service publishes as received; once `expected` have arrived it reports the time, then closes
+// the link and reports the SHA-1 of their bytes in the order of their names, and removes them.
+class FilesReceivingEnd : public ServiceEnd {
 public:
-    FileReceivingEnd(PeerLinkPtr link, const QString &directory)
+    FilesReceivingEnd(PeerLinkPtr link, const QString &directory, int expected)
         : ServiceEnd(std::move(link), directory)
+        , _expected(expected)
     {
         _probe.start();
         QObject::connect(&_service, &TransferService::transferEvent, this, [this](const TransferEvent &event) {
             const auto *file = std::get_if<FileEvent>(&event);
             if (!file || file->entry->isSent)
                 return;
-            Report report = _probe.finish();
-            report.insert(u"endNs"_s, QString::number(monotonicNs()));
-            report.insert(u"path"_s, file->entry->path);
-            printReport(report);
-            _service.close();
+            _pathsByName.insert(file->entry->name, file->entry->path);
+            if (++_received == _expected)
+                _finish();
         });
         QObject::connect(_link.get(), &PeerLink::completed, qApp, &QCoreApplication::quit);
     }
+
+private:
+    void _finish()
+    {
+        Report report = _probe.finish();
+        report.insert(u"endNs"_s, QString::number(monotonicNs()));
+        _service.close();
+        const QStringList paths = _pathsByName.values();
+        // Two files under one name leave one out of the map, and so out of the checksum.
+        report.insert(u"sha1"_s, QString::fromLatin1(sha1Of(paths).toHex()));
+        for (const QString &path : paths)
+            QFile::remove(path);
+        printReport(report);
+    }
+
+    const int _expected;
+    int _received = 0;
+    QMap<QString, QString> _pathsByName;
 };
 
 // The number of text frames in the burst that the receiving controller takes.
@@ -244,36 +315,39 @@ private:
     EndProbe _probe;
 };
 
-// Runs one end of the link on this process's event loop: `action` is "send" (path of the file), "receive" (the
-// directory to write into), "texts" (send the burst) or "controller" (take the burst).
+// Runs one end of the link on this process's event loop: `action` is "send" (the path of the file, or of a directory
+// whose files to send), "receive" (the directory to write into, and how many files to await), "texts" (send the
+// burst) or "controller" (take the burst).
 class LinkEnd {
 public:
-    LinkEnd(const QString &action, const QString &path)
+    LinkEnd(const QString &action, const QString &path, int files)
         : _action(action)
         , _path(path)
+        , _files(files)
     { }
 
     void attach(PeerLinkPtr link)
     {
         if (_action == "send"_L1)
-            (new FileSendingEnd(std::move(link), _path))->setParent(qApp);
+            (new FilesSendingEnd(std::move(link), _path))->setParent(qApp);
         else if (_action == "texts"_L1)
             (new TextSendingEnd(std::move(link)))->setParent(qApp);
         else if (_action == "controller"_L1)
             (new ControllerReceivingEnd(std::move(link)))->setParent(qApp);
         else
-            (new FileReceivingEnd(std::move(link), _path))->setParent(qApp);
+            (new FilesReceivingEnd(std::move(link), _path, _files))->setParent(qApp);
     }
 
 private:
     QString _action;
     QString _path;
+    int _files;
 };
 
 int runLinkServer(const QStringList &arguments)
 {
     WsServer server { LinkIoThread() };
-    LinkEnd end(arguments.value(0), arguments.value(1));
+    LinkEnd end(arguments.value(0), arguments.value(1), arguments.value(2).toInt());
     QObject::connect(&server, &WsServer::linkAccepted, &server, [&](PeerLinkPtr link) { end.attach(std::move(link)); });
     const QFuture<qint64> port = server.start();
     std::printf("port %lld\n", port.result());
@@ -284,7 +358,7 @@ int runLinkServer(const QStringList &arguments)
 int runLinkClient(const QStringList &arguments)
 {
     WsClient client { LinkIoThread() };
-    LinkEnd end(arguments.value(1), arguments.value(2));
+    LinkEnd end(arguments.value(1), arguments.value(2), arguments.value(3).toInt());
     client.connect(u"127.0.0.1"_s, arguments.value(0).toLongLong())
         .then(qApp, [&end](PeerLinkPtr link) { end.attach(std::move(link)); })
         .onFailed(qApp, [] { qFatal("cannot connect"); });
@@ -363,19 +437,42 @@ Report plainEndReport(double cpuAtStart, qint64 idleKiB)
         { u"idleKiB"_s, QString::number(idleKiB) }, { u"peakKiB"_s, QString::number(statusKiB(u"self"_s, "VmHWM")) } };
 }
 
-int runTcpReceive(const QStringList &arguments, CopyKind kind)
+// Listens on a free loopback port, prints "port N" for the table and returns the first connection; -1 on a failure.
+int acceptOneOnLoopback()
 {
-    const int listener = socket(AF_INET, SOCK_STREAM, 0);
+    const int listener = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     sockaddr_in address {};
     address.sin_family = AF_INET;
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     socklen_t length = sizeof address;
     if (bind(listener, reinterpret_cast<sockaddr *>(&address), length) != 0 || listen(listener, 1) != 0
         || getsockname(listener, reinterpret_cast<sockaddr *>(&address), &length) != 0)
-        qFatal("tcp-receive cannot listen");
+        return -1;
     std::printf("port %d\n", ntohs(address.sin_port));
     std::fflush(stdout);
-    const int connection = accept(listener, nullptr, nullptr);
+    const int connection = accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
+    close(listener);
+    return connection;
+}
+
+// A connection to `port` on loopback; -1 on a failure.
+int connectOnLoopback(const QString &port)
+{
+    const int connection = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address {};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    address.sin_port = htons(static_cast<quint16>(port.toUInt()));
+    if (::connect(connection, reinterpret_cast<sockaddr *>(&address), sizeof address) != 0) {
+        close(connection);
+        return -1;
+    }
+    return connection;
+}
+
+int runTcpReceive(const QStringList &arguments, CopyKind kind)
+{
+    const int connection = acceptOneOnLoopback();
     const double cpuAtStart = ownCpuSeconds();
     const qint64 idleKiB = statusKiB(u"self"_s, "VmRSS");
     const QString path = arguments.value(0) + u"/tcp-copy.bin"_s;
@@ -394,13 +491,9 @@ int runTcpReceive(const QStringList &arguments, CopyKind kind)
 
 int runTcpSend(const QStringList &arguments, CopyKind kind)
 {
-    const int connection = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address {};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    address.sin_port = htons(static_cast<quint16>(arguments.value(0).toUInt()));
+    const int connection = connectOnLoopback(arguments.value(0));
     const int in = open(QFile::encodeName(arguments.value(1)).constData(), O_RDONLY | O_CLOEXEC);
-    if (::connect(connection, reinterpret_cast<sockaddr *>(&address), sizeof address) != 0 || in < 0)
+    if (connection < 0 || in < 0)
         qFatal("tcp-send cannot connect or read");
     const double cpuAtStart = ownCpuSeconds();
     const qint64 idleKiB = statusKiB(u"self"_s, "VmRSS");
@@ -410,6 +503,63 @@ int runTcpSend(const QStringList &arguments, CopyKind kind)
     close(in);
     close(connection);
     Report report = plainEndReport(cpuAtStart, idleKiB);
+    report.insert(u"startNs"_s, QString::number(startNs));
+    printReport(report);
+    return 0;
+}
+
+// The CPU seconds of a whole process that has ended.
+Report cpuReport(const rusage &usage)
+{
+    return { { u"cpu"_s, QString::number(cpuSeconds(usage), 'f', 2) } };
+}
+
+// With its peak RSS. A process spawned from another starts with that one's peak in its ru_maxrss (it is carried
+// through exec), so the figure is at least the spawning process's; tar's would be the bench's own, and is left out.
+Report usageReport(const rusage &usage)
+{
+    Report report = cpuReport(usage);
+    report.insert(u"peakKiB"_s, QString::number(usage.ru_maxrss));
+    return report;
+}
+
+// The baseline for many small files: `tar -xf -` unpacks what arrives on the connection into the directory, fresh
+// each time; the time ends when tar has exited, all files written. Reports the SHA-1 of their bytes as the link's
+// receiver does, then removes them.
+int runTarReceive(const QStringList &arguments)
+{
+    const QString directory = arguments.value(0) + u"/tar-unpacked"_s;
+    QDir(directory).removeRecursively();
+    const int connection = acceptOneOnLoopback();
+    if (connection < 0 || !QDir().mkpath(directory))
+        qFatal("tar-receive cannot accept or make its directory");
+    const std::optional<rusage> tar
+        = runWithStream({ u"tar"_s, u"-xf"_s, u"-"_s, u"-C"_s, directory }, connection, STDIN_FILENO);
+    const qint64 endNs = monotonicNs();
+    if (!tar)
+        qFatal("tar -x failed");
+    close(connection);
+    Report report = cpuReport(*tar);
+    report.insert(u"endNs"_s, QString::number(endNs));
+    report.insert(u"sha1"_s, QString::fromLatin1(sha1Of(filesIn(directory)).toHex()));
+    QDir(directory).removeRecursively();
+    printReport(report);
+    return 0;
+}
+
+// `tar -cf - -C DIR .` written straight into the connection.
+int runTarSend(const QStringList &arguments)
+{
+    const int connection = connectOnLoopback(arguments.value(0));
+    if (connection < 0)
+        qFatal("tar-send cannot connect");
+    const qint64 startNs = monotonicNs();
+    const std::optional<rusage> tar
+        = runWithStream({ u"tar"_s, u"-cf"_s, u"-"_s, u"-C"_s, arguments.value(1), u"."_s }, connection, STDOUT_FILENO);
+    if (!tar)
+        qFatal("tar -c failed");
+    close(connection);
+    Report report = cpuReport(*tar);
     report.insert(u"startNs"_s, QString::number(startNs));
     printReport(report);
     return 0;
@@ -436,7 +586,7 @@ struct Row {
 
 Side sideFrom(const Report &report)
 {
-    const qint64 peak = report.value(u"peakKiB"_s).toLongLong();
+    const qint64 peak = report.value(u"peakKiB"_s, u"-1"_s).toLongLong();
     const qint64 idle = report.value(u"idleKiB"_s).toLongLong();
     return { report.value(u"cpu"_s).toDouble(), peak, idle > 0 && peak > 0 ? peak - idle : -1,
         report.value(u"lateMs"_s, u"-1"_s).toDouble() };
@@ -459,13 +609,24 @@ Row combineRounds(std::vector<Row> rounds)
     return combined;
 }
 
-QByteArray sha1Of(const QString &path)
+// Runs each method `rounds` times and returns one row for each, in their order, as combineRounds makes it. Methods
+// take turns within each round, so a burst of load elsewhere hits them alike, and each round starts one method further
+// on: a transfer that follows the deletion of the previous one's file writes into page cache the kernel has just
+// freed, while the first one waits for the virtual machine to hand memory back (measured at 4 GiB: a fixed order made
+// each method faster than the one before it).
+std::vector<Row> inTurns(int rounds, const std::vector<std::function<Row()>> &methods)
 {
-    QFile file(path);
-    QCryptographicHash hash(QCryptographicHash::Sha1);
-    if (!file.open(QIODevice::ReadOnly) || !hash.addData(&file))
-        return {};
-    return hash.result();
+    std::vector<std::vector<Row>> byMethod(methods.size());
+    for (int round = 0; round < rounds; ++round) {
+        for (std::size_t turn = 0; turn < methods.size(); ++turn) {
+            const std::size_t method = (std::size_t(round) + turn) % methods.size();
+            byMethod[method].push_back(methods[method]());
+        }
+    }
+    std::vector<Row> rows;
+    for (std::vector<Row> &method : byMethod)
+        rows.push_back(combineRounds(std::move(method)));
+    return rows;
 }
 
 class Bench {
@@ -481,35 +642,43 @@ public:
     void runSize(qint64 mib, int rounds)
     {
         const QString source = _sourceFile(mib);
-        const QByteArray sourceHash = sha1Of(source);
+        const QByteArray sourceHash = sha1Of({ source });
         const QString label = mib % 1024 == 0 ? u"%1 GiB"_s.arg(mib / 1024) : u"%1 MiB"_s.arg(mib);
         const double load = loadAverage();
         std::printf("\n%s: starting, %s\n", qPrintable(label), qPrintable(loadAverageText()));
         std::fflush(stdout);
-        const std::array<std::function<Row()>, 6> methods {
-            [&] { return _tcpCopy(source, sourceHash, CopyKind::Ordinary); },
-            [&] { return _tcpCopy(source, sourceHash, CopyKind::Limit); },
-            [&] { return _linkTransfer(source, sourceHash, LinkSender::Client); },
-            [&] { return _linkTransfer(source, sourceHash, LinkSender::Server); },
-            [&] { return _httpDownload(source, sourceHash); },
-            [&] { return _commandLine(source, sourceHash); },
-        };
-        // Methods take turns within each round, so a burst of load elsewhere hits them alike, and each round starts
-        // one method further on: a transfer that follows the deletion of the previous one's file writes into page
-        // cache the kernel has just freed, while the first one waits for the virtual machine to hand memory back
-        // (measured at 4 GiB: a fixed order made each method faster than the one before it).
-        std::vector<std::vector<Row>> byMethod(methods.size());
-        for (int round = 0; round < rounds; ++round) {
-            for (std::size_t turn = 0; turn < methods.size(); ++turn) {
-                const std::size_t method = (std::size_t(round) + turn) % methods.size();
-                byMethod[method].push_back(methods[method]());
-            }
-        }
-        std::vector<Row> rows;
-        for (std::vector<Row> &method : byMethod)
-            rows.push_back(combineRounds(std::move(method)));
+        const std::vector<Row> rows = inTurns(rounds,
+            {
+                [&] { return _tcpCopy(source, sourceHash, CopyKind::Ordinary); },
+                [&] { return _tcpCopy(source, sourceHash, CopyKind::Limit); },
+                [&] { return _linkTransfer(source, sourceHash, LinkSender::Client); },
+                [&] { return _linkTransfer(source, sourceHash, LinkSender::Server); },
+                [&] { return _httpDownload(source, sourceHash); },
+                [&] { return _commandLine(source, sourceHash); },
+            });
         _print(u"%1, median of %2 rounds"_s.arg(label).arg(rounds), QFileInfo(source).size(), rows);
         _printVerdict(load, rows);
+    }
+
+    // The small files sent at once through our link (the opening side sending) and as tar over plain TCP, taking turns
+    // as the sizes' methods do.
+    void runSmallFiles(int rounds)
+    {
+        const QString source = _smallFiles();
+        const QByteArray sourceHash = sha1Of(filesIn(source));
+        const double load = loadAverage();
+        std::printf("\nSmall files: starting, %s\n", qPrintable(loadAverageText()));
+        std::fflush(stdout);
+        const std::vector<Row> rows = inTurns(rounds,
+            {
+                [&] { return _tarCopy(source, sourceHash); },
+                [&] { return _linkTransfer(source, sourceHash, LinkSender::Client, smallFileCount); },
+            });
+        _print(u"%1 files of %2 KiB at once, median of %3 rounds"_s.arg(smallFileCount)
+                   .arg(smallFileSize / 1024)
+                   .arg(rounds),
+            qint64(smallFileCount) * smallFileSize, rows, smallFileCount);
+        _printSmallFilesVerdict(load, rows[0], rows[1]);
     }
 
     // The opening side sends the burst of texts; the accepting side's controller takes them.
@@ -579,15 +748,9 @@ private:
         if (!file.open(QIODevice::WriteOnly))
             qFatal("cannot write %s", qPrintable(path));
         std::vector<quint64> block(blockSize / sizeof(quint64));
-        quint64 state = 0x9e3779b97f4a7c15ULL * quint64(mib);
+        RandomBytes random(0x9e3779b97f4a7c15ULL * quint64(mib));
         for (qint64 i = 0; i < mib; ++i) {
-            // splitmix64: fast and incompressible, which is all a transfer bench needs.
-            for (quint64 &word : block) {
-                quint64 z = (state += 0x9e3779b97f4a7c15ULL);
-                z = (z ^ (z >> 30)) * 0xbf58476d1ce4e5b9ULL;
-                z = (z ^ (z >> 27)) * 0x94d049bb133111ebULL;
-                word = z ^ (z >> 31);
-            }
+            random.fill(block);
             file.write(reinterpret_cast<const char *>(block.data()), blockSize);
         }
         file.close();
@@ -595,14 +758,40 @@ private:
         return path;
     }
 
+    // smallFileCount files of random bytes, made once and kept in the work directory for later runs.
+    QString _smallFiles()
+    {
+        const QString directory = _work + u"/small-files"_s;
+        if (filesIn(directory).size() == smallFileCount)
+            return directory;
+        QDir(directory).removeRecursively();
+        QDir().mkpath(directory);
+        std::vector<quint64> bytes(smallFileSize / sizeof(quint64));
+        RandomBytes random(smallFileCount);
+        for (int i = 0; i < smallFileCount; ++i) {
+            QFile file(directory + u"/%1.bin"_s.arg(i, 4, 10, QChar(u'0')));
+            random.fill(bytes);
+            if (!file.open(QIODevice::WriteOnly)
+                || file.write(reinterpret_cast<const char *>(bytes.data()), smallFileSize) != smallFileSize)
+                qFatal("cannot write %s", qPrintable(file.fileName()));
+        }
+        sync();
+        return directory;
+    }
+
+    // The receiver reports either the SHA-1 of what it received or the path of the file it wrote, which goes once
+    // hashed here.
     Row _finishRow(const QString &name, const Report &sender, const Report &receiver, const QByteArray &sourceHash)
     {
         Row row;
         row.name = name;
         row.seconds = double(receiver.value(u"endNs"_s).toLongLong() - sender.value(u"startNs"_s).toLongLong()) / 1e9;
-        const QString path = receiver.value(u"path"_s);
-        row.hashMatches = !sourceHash.isEmpty() && sha1Of(path) == sourceHash;
-        QFile::remove(path);
+        QByteArray received = QByteArray::fromHex(receiver.value(u"sha1"_s).toLatin1());
+        if (const QString path = receiver.value(u"path"_s); !path.isEmpty()) {
+            received = sha1Of({ path });
+            QFile::remove(path);
+        }
+        row.hashMatches = !sourceHash.isEmpty() && received == sourceHash;
         row.sender = sideFrom(sender);
         row.receiver = sideFrom(receiver);
         return row;
@@ -619,14 +808,25 @@ private:
         return _finishRow(limit ? u"limit: sendfile + splice"_s : u"plain TCP copy"_s, sent, got, sourceHash);
     }
 
-    Row _linkTransfer(const QString &source, const QByteArray &sourceHash, LinkSender who)
+    Row _tarCopy(const QString &source, const QByteArray &sourceHash)
+    {
+        ChildProcess receiver({ _self, u"tar-receive"_s, _received });
+        const QString port = receiver.lineStartingWith(u"port "_s).value_or(QString());
+        ChildProcess sender({ _self, u"tar-send"_s, port, source });
+        const Report sent = sender.report().value_or(Report());
+        const Report got = receiver.report().value_or(Report());
+        return _finishRow(u"tar over plain TCP"_s, sent, got, sourceHash);
+    }
+
+    // `source` is a file, or a directory of `files` files sent at once.
+    Row _linkTransfer(const QString &source, const QByteArray &sourceHash, LinkSender who, int files = 1)
     {
         const bool serverSends = who == LinkSender::Server;
-        ChildProcess server(
-            { _self, u"link-server"_s, serverSends ? u"send"_s : u"receive"_s, serverSends ? source : _received });
+        const QStringList sending { u"send"_s, source };
+        const QStringList receiving { u"receive"_s, _received, QString::number(files) };
+        ChildProcess server(QStringList { _self, u"link-server"_s } + (serverSends ? sending : receiving));
         const QString port = server.lineStartingWith(u"port "_s).value_or(QString());
-        ChildProcess client({ _self, u"link-client"_s, port, serverSends ? u"receive"_s : u"send"_s,
-            serverSends ? _received : source });
+        ChildProcess client(QStringList { _self, u"link-client"_s, port } + (serverSends ? receiving : sending));
         ChildProcess &sender = serverSends ? server : client;
         ChildProcess &receiver = serverSends ? client : server;
         const Report got = receiver.report().value_or(Report());
@@ -654,10 +854,9 @@ private:
             { u"cpu"_s, QString::number(processCpuSeconds(server.pid()) - serverCpuAtStart, 'f', 2) },
             { u"idleKiB"_s, QString::number(serverIdleKiB) },
             { u"peakKiB"_s, QString::number(statusKiB(QString::number(server.pid()), "VmHWM")) } };
-        const double curlCpu = double(curlUsage.ru_utime.tv_sec + curlUsage.ru_stime.tv_sec)
-            + double(curlUsage.ru_utime.tv_usec + curlUsage.ru_stime.tv_usec) / 1e6;
-        const Report got { { u"endNs"_s, QString::number(endNs) }, { u"path"_s, target },
-            { u"cpu"_s, QString::number(curlCpu, 'f', 2) }, { u"peakKiB"_s, QString::number(curlUsage.ru_maxrss) } };
+        Report got = usageReport(curlUsage);
+        got.insert(u"endNs"_s, QString::number(endNs));
+        got.insert(u"path"_s, target);
         return _finishRow(u"HTTP: http.server + curl"_s, sent, got, sourceHash);
     }
 
@@ -672,19 +871,12 @@ private:
         ChildProcess sender({ QStringLiteral(TAVRIN_PROGRAM), u"send"_s, u"--to"_s, u"127.0.0.1:"_s + port, source });
         const QString path = _nextEvent(receiver, u"file"_s).value(u"path"_s).toString();
         const qint64 endNs = monotonicNs();
-        const rusage sent = sender.wait();
-        const rusage got = receiver.wait();
-        const auto side = [](const rusage &usage) {
-            return QString::number(double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec)
-                    + double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6,
-                'f', 2);
-        };
-        return _finishRow(u"tavrin send to tavrin receive"_s,
-            { { u"startNs"_s, QString::number(startNs) }, { u"cpu"_s, side(sent) },
-                { u"peakKiB"_s, QString::number(sent.ru_maxrss) } },
-            { { u"endNs"_s, QString::number(endNs) }, { u"path"_s, path }, { u"cpu"_s, side(got) },
-                { u"peakKiB"_s, QString::number(got.ru_maxrss) } },
-            sourceHash);
+        Report sent = usageReport(sender.wait());
+        sent.insert(u"startNs"_s, QString::number(startNs));
+        Report got = usageReport(receiver.wait());
+        got.insert(u"endNs"_s, QString::number(endNs));
+        got.insert(u"path"_s, path);
+        return _finishRow(u"tavrin send to tavrin receive"_s, sent, got, sourceHash);
     }
 
     // The next JSON event of `kind` that `child` prints; empty once it has ended without one.
@@ -710,39 +902,50 @@ private:
             .arg(side.lateMs < 0 ? u"-"_s : QString::number(side.lateMs, 'f', 1), 7);
     }
 
-    // Rows are in the order of `runSize`'s methods.
+    // Rows are in the order of `runSize`'s methods; the reference of every table is its first row.
     enum RowIndex { CopyRow, LimitRow, OpeningSendsRow, AcceptingSendsRow };
 
-    void _print(const QString &label, qint64 bytes, const std::vector<Row> &rows)
+    // `files` > 0: the rate is in files per second, else in MB per second.
+    void _print(const QString &label, qint64 bytes, const std::vector<Row> &rows, int files = 0)
     {
         const Row &copy = rows[CopyRow];
         const double gib = double(bytes) / double(1024 * blockSize);
-        const double baseline = copy.seconds > 0 ? double(bytes) / copy.seconds : 0;
+        const double amount = files > 0 ? double(files) : double(bytes) / 1e6;
+        const double baseline = copy.seconds > 0 ? amount / copy.seconds : 0;
         std::printf("\n%s (%lld bytes), loopback, %s\n", qPrintable(label), bytes, qPrintable(loadAverageText()));
         std::printf("%-28s %8s %5s %4s | %-37s | %-37s\n", "", "", "", "", "sender", "receiver");
-        std::printf("%-28s %8s %5s %4s | %6s %5s %5s %5s %7s | %6s %5s %5s %5s %7s\n", "method", "MB/s", "ratio",
-            "sha1", "cpu/G", "xcopy", "peak", "+idle", "late ms", "cpu/G", "xcopy", "peak", "+idle", "late ms");
+        std::printf("%-28s %8s %5s %4s | %6s %5s %5s %5s %7s | %6s %5s %5s %5s %7s\n", "method",
+            files > 0 ? "files/s" : "MB/s", "ratio", "sha1", "cpu/G", "xcopy", "peak", "+idle", "late ms", "cpu/G",
+            "xcopy", "peak", "+idle", "late ms");
         for (const Row &row : rows) {
-            const double rate = row.seconds > 0 ? double(bytes) / row.seconds : 0;
-            std::printf("%-28s %8.0f %5.2f %4s | %s | %s\n", qPrintable(row.name), rate / 1e6,
+            const double rate = row.seconds > 0 ? amount / row.seconds : 0;
+            std::printf("%-28s %8.0f %5.2f %4s | %s | %s\n", qPrintable(row.name), rate,
                 baseline > 0 ? rate / baseline : 0, row.hashMatches ? "ok" : "BAD",
                 qPrintable(sideText(row.sender, copy.sender, gib)),
                 qPrintable(sideText(row.receiver, copy.receiver, gib)));
         }
-        std::printf(
-            "cpu/G = CPU seconds per GiB; xcopy = that as a multiple of the plain TCP copy's; peak = peak RSS in"
-            " MiB; +idle = peak minus RSS when the transfer began; late ms = largest lateness of a 10 ms timer"
-            " on the UI thread\n");
+        std::printf("link = TransferService and its receive worker on both ends, progress reporting on (as always);"
+                    " cpu/G = CPU seconds per GiB; xcopy = that as a multiple of the first row's; peak = peak RSS in"
+                    " MiB; +idle = peak minus RSS when the transfer began; late ms = largest lateness of a 10 ms timer"
+                    " on the UI thread\n");
         std::fflush(stdout);
     }
 
-    // The link's goals for a size, against the ordinary copy of the same run; `load` was taken before the size.
+    // Says so when `load`, taken before the measurement, is too high for a verdict.
+    static bool _quietEnough(double load)
+    {
+        if (load <= verdictLoadLimit)
+            return true;
+        std::printf("load too high for a verdict (%.2f before this table, limit %.1f)\n", load, verdictLoadLimit);
+        std::fflush(stdout);
+        return false;
+    }
+
+    // The link's goals for a size, against the ordinary copy of the same run.
     static void _printVerdict(double load, const std::vector<Row> &rows)
     {
-        if (load > verdictLoadLimit) {
-            std::printf("load too high for a verdict (%.2f before this size, limit %.1f)\n", load, verdictLoadLimit);
+        if (!_quietEnough(load))
             return;
-        }
         const Row &copy = rows[CopyRow];
         for (const int index : { OpeningSendsRow, AcceptingSendsRow }) {
             const Row &row = rows[std::size_t(index)];
@@ -753,6 +956,22 @@ private:
                 "verdict, %s: %.2f of the copy (goal >= %.1f), sender CPU %.2fx the copy's (goal <= %.1fx): %s\n",
                 qPrintable(row.name), speed, speedGoal, cpu, senderCpuGoal, met ? "met" : "missed");
         }
+        std::fflush(stdout);
+    }
+
+    // The small files' goals for the link, against tar of the same run.
+    static void _printSmallFilesVerdict(double load, const Row &tar, const Row &link)
+    {
+        if (!_quietEnough(load))
+            return;
+        const double speed = link.seconds > 0 ? tar.seconds / link.seconds : 0;
+        const double worstLateMs = std::max(link.sender.lateMs, link.receiver.lateMs);
+        const bool met = link.hashMatches && speed >= smallFilesSpeedGoal && worstLateMs >= 0
+            && worstLateMs <= smallFilesLatenessGoalMs;
+        std::printf("verdict, %s: %.2f of tar's files/s (goal >= %.1f), UI timer lateness sender %.1f ms, receiver"
+                    " %.1f ms (goal <= %.0f ms): %s\n",
+            qPrintable(link.name), speed, smallFilesSpeedGoal, link.sender.lateMs, link.receiver.lateMs,
+            smallFilesLatenessGoalMs, met ? "met" : "missed");
         std::fflush(stdout);
     }
 
@@ -780,6 +999,7 @@ int runTable(const QStringList &arguments)
     Bench bench(QCoreApplication::applicationFilePath(), work);
     for (const qint64 size : sizes)
         bench.runSize(size, rounds);
+    bench.runSmallFiles(rounds);
     bench.runBurst();
     bench.runStartup(startupRuns);
     return 0;
@@ -792,13 +1012,18 @@ int main(int argc, char **argv)
     QCoreApplication app(argc, argv);
     QStringList arguments = QCoreApplication::arguments().mid(1);
     const QString role = arguments.value(0);
-    if (role.startsWith("link-"_L1) || role.startsWith("tcp-"_L1) || role.startsWith("limit-"_L1)) {
+    if (role.startsWith("link-"_L1) || role.startsWith("tcp-"_L1) || role.startsWith("limit-"_L1)
+        || role.startsWith("tar-"_L1)) {
         arguments.removeFirst();
         alarm(roleTimeLimitSeconds);
         if (role == "link-server"_L1)
             return runLinkServer(arguments);
         if (role == "link-client"_L1)
             return runLinkClient(arguments);
+        if (role == "tar-receive"_L1)
+            return runTarReceive(arguments);
+        if (role == "tar-send"_L1)
+            return runTarSend(arguments);
         const CopyKind kind = role.startsWith("limit-"_L1) ? CopyKind::Limit : CopyKind::Ordinary;
         if (role.endsWith("-receive"_L1))
             return runTcpReceive(arguments, kind);

@@ -24,6 +24,38 @@ void printReport(const Report &report, FILE *to)
     std::fflush(to);
 }
 
+namespace {
+
+// Starts `command` (found on PATH) with `actions`; its pid, or -1.
+pid_t spawn(const QStringList &command, const posix_spawn_file_actions_t &actions)
+{
+    std::vector<QByteArray> storage;
+    for (const QString &argument : command)
+        storage.push_back(argument.toLocal8Bit());
+    std::vector<char *> argv;
+    for (QByteArray &argument : storage)
+        argv.push_back(argument.data());
+    argv.push_back(nullptr);
+    pid_t pid = -1;
+    return posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ) == 0 ? pid : -1;
+}
+
+} // namespace
+
+std::optional<rusage> runWithStream(const QStringList &command, int stream, int target)
+{
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, stream, target);
+    const pid_t pid = spawn(command, actions);
+    posix_spawn_file_actions_destroy(&actions);
+    rusage usage {};
+    int status = 0;
+    if (pid < 0 || wait4(pid, &status, 0, &usage) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        return std::nullopt;
+    return usage;
+}
+
 ChildProcess::ChildProcess(const QStringList &command)
 {
     int fromChild[2];
@@ -34,15 +66,9 @@ ChildProcess::ChildProcess(const QStringList &command)
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, fromChild[1], STDOUT_FILENO);
     posix_spawn_file_actions_adddup2(&actions, toChild[0], STDIN_FILENO);
-    std::vector<QByteArray> storage;
-    for (const QString &argument : command)
-        storage.push_back(argument.toLocal8Bit());
-    std::vector<char *> argv;
-    for (QByteArray &argument : storage)
-        argv.push_back(argument.data());
-    argv.push_back(nullptr);
-    if (posix_spawnp(&_pid, argv[0], &actions, nullptr, argv.data(), environ) != 0)
-        qFatal("cannot start %s", argv[0]);
+    _pid = spawn(command, actions);
+    if (_pid < 0)
+        qFatal("cannot start %s", qPrintable(command.value(0)));
     posix_spawn_file_actions_destroy(&actions);
     close(fromChild[1]);
     close(toChild[0]);

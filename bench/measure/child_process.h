@@ -16,6 +16,10 @@ using Report = QMap<QString, QString>;
 // Writes `report` as that line and flushes it.
 void printReport(const Report &report, FILE *to = stdout);
 
+// Runs `command` (found on PATH) with `stream` as its stdin or stdout (`target`: STDIN_FILENO or STDOUT_FILENO) and
+// waits for its end: its rusage (CPU, ru_maxrss), or nothing when it could not start or did not exit with 0.
+std::optional<rusage> runWithStream(const QStringList &command, int stream, int target);
+
 // A child process (found on PATH) whose stdout this process reads line by line and whose stdin it may write; the
 // child inherits this process's environment and stderr. Destroying it kills the child (SIGKILL) and reaps it.
 class ChildProcess {

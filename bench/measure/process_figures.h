@@ -3,6 +3,7 @@
 #include <QByteArrayView>
 #include <QString>
 
+#include <sys/resource.h>
 #include <sys/types.h>
 
 // Figures a bench takes of a process, from the kernel's clocks and /proc.
@@ -26,6 +27,8 @@ public:
 private:
     int _fd;
 };
+// The user and system CPU seconds of `usage`.
+double cpuSeconds(const rusage &usage);
 // CPU seconds (user and system, all threads) of this process so far.
 double ownCpuSeconds();
 // CPU seconds of another process so far, from /proc/<pid>/stat.
