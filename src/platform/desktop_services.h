@@ -18,4 +18,6 @@ public:
     virtual ~FileOpener() = default;
     virtual void open(const QString &path) = 0;
     virtual void openUrl(const QUrl &url) = 0;
+    // Shows the file selected in its folder in the desktop's file manager, or opens the folder where none answers.
+    virtual void showInFolder(const QString &path) = 0;
 };

@@ -1,9 +1,9 @@
 #include "main/theme_palette.h"
 #include "platform/linux/portal_color_scheme.h"
+#include "support/private_session_bus.h"
 
 #include <QDBusConnection>
 #include <QDBusVariant>
-#include <QProcess>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -140,12 +140,9 @@ private Q_SLOTS:
     // A real session bus with the portal on it: the scheme is read at start and followed when the desktop changes it.
     void portalSchemeIsReadAtStartAndFollowed()
     {
-        QProcess bus;
-        bus.start(u"dbus-daemon"_s, { u"--session"_s, u"--nofork"_s, u"--print-address"_s });
-        QVERIFY(bus.waitForStarted());
-        QTRY_VERIFY(bus.canReadLine());
-        const QString address = QString::fromUtf8(bus.readLine().trimmed());
-        qputenv("DBUS_SESSION_BUS_ADDRESS", address.toUtf8());
+        const PrivateSessionBus bus;
+        const QString address = bus.address();
+        QVERIFY(!address.isEmpty());
         qunsetenv("TAVRIN_COLOR_SCHEME");
         {
             QDBusConnection desktop = QDBusConnection::connectToBus(address, u"desktop"_s);
@@ -166,8 +163,6 @@ private Q_SLOTS:
             QCOMPARE(changes.size(), 1);
         }
         QDBusConnection::disconnectFromBus(u"desktop"_s);
-        bus.kill();
-        bus.waitForFinished();
     }
 
     void overrideWinsOverThePortal()

@@ -62,12 +62,14 @@ public:
     bool setText(const QString &value) override;
 };
 
-// Records each file and address it was asked to open, rather than starting an application.
+// Records each file and address it was asked to open or show, rather than starting an application.
 class FakeFileOpener : public FileOpener {
 public:
     QStringList opened;
     QList<QUrl> openedUrls;
+    QStringList shownInFolder;
 
     void open(const QString &path) override { opened << path; }
     void openUrl(const QUrl &url) override { openedUrls << url; }
+    void showInFolder(const QString &path) override { shownInFolder << path; }
 };

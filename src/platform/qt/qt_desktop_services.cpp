@@ -1,7 +1,10 @@
 #include "platform/qt/qt_desktop_services.h"
 
+#include "platform/linux/file_manager.h"
+
 #include <QClipboard>
 #include <QDesktopServices>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QUrl>
 
@@ -20,4 +23,10 @@ void QtFileOpener::open(const QString &path)
 void QtFileOpener::openUrl(const QUrl &url)
 {
     QDesktopServices::openUrl(url);
+}
+
+void QtFileOpener::showInFolder(const QString &path)
+{
+    if (!showInFileManager(path, QDBusConnection::sessionBus()))
+        open(QFileInfo(path).absolutePath());
 }

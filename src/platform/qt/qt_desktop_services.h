@@ -11,4 +11,5 @@ class QtFileOpener final : public FileOpener {
 public:
     void open(const QString &path) override;
     void openUrl(const QUrl &url) override;
+    void showInFolder(const QString &path) override;
 };
