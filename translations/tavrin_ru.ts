@@ -11,6 +11,10 @@
         <source>New messages</source>
         <translation>Новые сообщения</translation>
     </message>
+    <message>
+        <source>Waiting to be sent</source>
+        <translation>Ждёт отправки</translation>
+    </message>
 </context>
 <context>
     <name>ConnectAttempt</name>
@@ -132,6 +136,92 @@
     </message>
 </context>
 <context>
+    <name>FileRowsModel</name>
+    <message>
+        <source>Waiting</source>
+        <translation>Ожидает</translation>
+    </message>
+    <message>
+        <source>Sending</source>
+        <translation>Отправляется</translation>
+    </message>
+    <message>
+        <source>Receiving</source>
+        <translation>Принимается</translation>
+    </message>
+    <message>
+        <source>Cancelled by the peer</source>
+        <translation>Отменено собеседником</translation>
+    </message>
+    <message>
+        <source>Cancelled</source>
+        <translation>Отменено</translation>
+    </message>
+    <message>
+        <source>Not completed</source>
+        <translation>Не завершено</translation>
+    </message>
+    <message>
+        <source>file no longer there</source>
+        <translation>файла больше нет</translation>
+    </message>
+    <message>
+        <source>sent</source>
+        <translation>отправлен</translation>
+    </message>
+    <message>
+        <source>received</source>
+        <translation>получен</translation>
+    </message>
+    <message>
+        <source>not saved</source>
+        <translation>не сохранён</translation>
+    </message>
+    <message>
+        <source>saved as %1</source>
+        <translation>сохранён как %1</translation>
+    </message>
+    <message>
+        <source>%1 of %2</source>
+        <translation>%1 из %2</translation>
+    </message>
+    <message>
+        <source>%1/s</source>
+        <translation>%1/с</translation>
+    </message>
+    <message>
+        <source>%1 s left</source>
+        <translation>осталось %1 с</translation>
+    </message>
+    <message>
+        <source>%1 min left</source>
+        <translation>осталось %1 мин</translation>
+    </message>
+    <message>
+        <source>%1 h left</source>
+        <translation>осталось %1 ч</translation>
+    </message>
+    <message>
+        <source>%1 h %2 min left</source>
+        <translation>осталось %1 ч %2 мин</translation>
+    </message>
+</context>
+<context>
+    <name>FilesTab</name>
+    <message>
+        <source>Cancel</source>
+        <translation>Отменить</translation>
+    </message>
+    <message>
+        <source>Show in folder</source>
+        <translation>Показать в папке</translation>
+    </message>
+    <message>
+        <source>Save a copy</source>
+        <translation>Сохранить копию</translation>
+    </message>
+</context>
+<context>
     <name>InputBar</name>
     <message>
         <source>Type a message</source>
@@ -244,6 +334,10 @@
         <source>Cancel</source>
         <translation>Отмена</translation>
     </message>
+    <message>
+        <source>Drop files to send them</source>
+        <translation>Отпустите файлы, чтобы отправить их</translation>
+    </message>
 </context>
 <context>
     <name>TransferScreenState</name>
@@ -308,16 +402,32 @@
         <translation>сохранить %1</translation>
     </message>
     <message>
-        <source>Could not open %1: the file is no longer there.</source>
-        <translation>Не удалось открыть %1: файла больше нет.</translation>
-    </message>
-    <message>
         <source>Show</source>
         <translation>Показать</translation>
     </message>
     <message>
         <source>Could not %1: %2.</source>
         <translation>Не удалось %1: %2.</translation>
+    </message>
+    <message>
+        <source>Folders cannot be sent: %1. Send the files in it.</source>
+        <translation>Папки отправить нельзя: %1. Отправьте файлы из неё.</translation>
+    </message>
+    <message>
+        <source>Only files on this computer can be sent: %1.</source>
+        <translation>Отправлять можно только файлы с этого компьютера: %1.</translation>
+    </message>
+    <message>
+        <source>open %1</source>
+        <translation>открыть %1</translation>
+    </message>
+    <message>
+        <source>show %1</source>
+        <translation>показать %1</translation>
+    </message>
+    <message>
+        <source>Could not %1: the file is no longer there.</source>
+        <translation>Не удалось %1: файла больше нет.</translation>
     </message>
 </context>
 </TS>

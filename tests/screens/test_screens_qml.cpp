@@ -433,6 +433,50 @@ private Q_SLOTS:
         QVERIFY(!screen.item(QStringLiteral("page_100"), overlay));
     }
 
+    // A file on its way: its progress and a cancel button; once done, the actions on a whole file. A long name is cut
+    // in the middle and shown whole on hover.
+    void aFileOnItsWayShowsProgressThenTheActionsOnTheFile()
+    {
+        TransferScreenRig rig;
+        TransferScreenState &state = rig.open();
+        QVERIFY(rig.sendFile(rig.outboxFile(u"holiday photos from the summer at the lake, all of them.zip"_s)));
+        const FileEntryPtr entry = rig.controller().files().at(0);
+        entry->state = FileState::Moving;
+        entry->size = 200'000'000;
+        entry->bytesDone = 50'000'000;
+        entry->bytesPerSecond = 10'000'000;
+        rig.controller().fileModel()->entryChanged(entry);
+        ScreenView screen(transferScreen, &state);
+        QVERIFY(screen.ready());
+        screen.item(u"pages"_s)->setProperty("currentIndex", 1);
+        QTRY_VERIFY(screen.item(u"fileRow_0"_s));
+        QQuickItem *row = screen.item(u"fileRow_0"_s);
+        QTRY_COMPARE(row->mapToScene(QPointF(0, 0)).x(), 0.0);
+        const auto shown = [&](const QString &name) { return screen.item(name, row)->isVisible(); };
+
+        QVERIFY(shown(u"progressBar"_s));
+        QCOMPARE(screen.item(u"progressBar"_s, row)->property("value").toDouble(), 0.25);
+        QCOMPARE(screen.item(u"subtitle"_s, row)->property("text").toString(), u"Sending"_s);
+        QCOMPARE(screen.item(u"details"_s, row)->property("text").toString(),
+            u" · 50.0 MB of 200.0 MB · 10.0 MB/s · 15 s left"_s);
+        QVERIFY(shown(u"cancelButton"_s));
+        QVERIFY(!shown(u"saveButton"_s));
+        QVERIFY(!shown(u"showInFolderButton"_s));
+
+        QQuickItem *name = screen.item(u"name"_s, row);
+        QVERIFY(name->property("truncated").toBool());
+        screen.hover(name);
+        QTRY_VERIFY(name->findChild<QObject *>(u"nameToolTip"_s)->property("visible").toBool());
+
+        entry->state = FileState::Done;
+        rig.controller().fileModel()->entryChanged(entry);
+        QVERIFY(!shown(u"progressBar"_s));
+        QVERIFY(!shown(u"cancelButton"_s));
+        QVERIFY(shown(u"saveButton"_s));
+        QMetaObject::invokeMethod(screen.item(u"showInFolderButton"_s, row), "clicked");
+        QCOMPARE(rig.platform.opener.shownInFolder, QStringList { entry->path });
+    }
+
     void filesTabShowsEachStatesPictureAndSubtitle()
     {
         TransferScreenRig rig;

@@ -384,6 +384,10 @@ private Q_SLOTS:
             QFile::remove(rig.controller().files().at(0)->path);
             screen.open(0);
         }) << QStringLiteral("Could not open photo.png: the file is no longer there.");
+        QTest::newRow("showing in the folder") << Provoke([](TransferScreenRig &rig, TransferScreenState &screen) {
+            QFile::remove(rig.controller().files().at(0)->path);
+            screen.showInFolder(0);
+        }) << QStringLiteral("Could not show photo.png: the file is no longer there.");
         QTest::newRow("sending") << Provoke([](TransferScreenRig &rig, TransferScreenState &screen) {
             rig.platform.picker.picked = QStringList { rig.root.filePath(QStringLiteral("gone.txt")) };
             screen.pickFiles();
@@ -478,12 +482,41 @@ private Q_SLOTS:
         const QList<FileEntryPtr> files = rig.controller().files();
         screen.open(1);
         QCOMPARE(rig.platform.opener.opened, QStringList { files.at(1)->path });
+        screen.showInFolder(1);
+        QCOMPARE(rig.platform.opener.shownInFolder, QStringList { files.at(1)->path });
         QVERIFY(screen.viewedImage().isEmpty());
         screen.open(0);
         QCOMPARE(screen.viewedImage(), QUrl::fromLocalFile(files.at(0)->path));
         QCOMPARE(rig.platform.opener.opened.size(), 1);
         screen.closeViewer();
         QVERIFY(screen.viewedImage().isEmpty());
+    }
+
+    // A file still on its way has no whole file on disk yet: opening, showing and saving it do nothing.
+    void unfinishedFilesOfferNothingToOpenOrSave_data()
+    {
+        QTest::addColumn<FileState>("state");
+        QTest::newRow("waiting") << FileState::Waiting;
+        QTest::newRow("moving") << FileState::Moving;
+        QTest::newRow("cancelled") << FileState::Cancelled;
+        QTest::newRow("failed") << FileState::Failed;
+    }
+
+    void unfinishedFilesOfferNothingToOpenOrSave()
+    {
+        QFETCH(FileState, state);
+        TransferScreenRig rig;
+        TransferScreenState &screen = rig.open();
+        QVERIFY(rig.receiveFile(rig.outboxFile(u"notes.txt"_s)));
+        rig.controller().files().at(0)->state = state;
+
+        screen.open(0);
+        screen.showInFolder(0);
+        screen.download(0);
+
+        QVERIFY(rig.platform.opener.opened.isEmpty());
+        QVERIFY(rig.platform.opener.shownInFolder.isEmpty());
+        QCOMPARE(rig.platform.selector.opened, 0);
     }
 
     void saveButtonDownloadsThatRowsEntry()

@@ -4,7 +4,8 @@ import QtQuick.Controls
 import QtQuick.Layouts
 import Tavrin
 
-// Every file sent or received over the link, oldest first, each with its state and a save button.
+// Every file sent or received over the link, oldest first, each with where it stands: waiting and moving files show
+// their progress and can be cancelled; done files open on a click, and can be shown in their folder or saved again.
 ListView {
     id: files
 
@@ -20,6 +21,11 @@ ListView {
         required property int index
         required property string name
         required property string subtitle
+        required property string details
+        required property real progress
+        required property bool isMoving
+        required property bool canCancel
+        required property bool isDone
         required property string pictureKind
         required property url fileUrl
 
@@ -61,25 +67,68 @@ ListView {
                 Layout.fillWidth: true
                 spacing: 2
 
-                Label {
+                ElidedLabel {
+                    objectName: "name"
                     Layout.fillWidth: true
                     text: row.name
-                    elide: Text.ElideRight
-                    maximumLineCount: 1
+                    // The start and the extension both tell files apart; the middle goes first.
+                    elide: Text.ElideMiddle
                     font.pixelSize: 16
                 }
 
-                Label {
-                    objectName: "subtitle"
-                    text: row.subtitle
-                    color: Theme.secondaryText
+                RowLayout {
+                    Layout.fillWidth: true
+                    spacing: 0
+
+                    Label {
+                        objectName: "subtitle"
+                        text: row.subtitle
+                        color: Theme.secondaryText
+                    }
+
+                    Label {
+                        objectName: "details"
+                        Layout.fillWidth: true
+                        text: " · " + row.details
+                        elide: Text.ElideRight
+                        maximumLineCount: 1
+                        color: Theme.secondaryText
+                    }
+                }
+
+                ProgressBar {
+                    objectName: "progressBar"
+                    visible: row.isMoving
+                    Layout.fillWidth: true
+                    value: row.progress
                 }
             }
 
             ToolButton {
+                objectName: "cancelButton"
+                visible: row.canCancel
+                icon.source: "qrc:/qt/qml/Tavrin/assets/icons/close.svg"
+                onClicked: files.screenState.cancel(row.index)
+                ToolTip.visible: hovered
+                ToolTip.text: qsTr("Cancel")
+            }
+
+            ToolButton {
+                objectName: "showInFolderButton"
+                visible: row.isDone
+                icon.source: "qrc:/qt/qml/Tavrin/assets/icons/folder.svg"
+                onClicked: files.screenState.showInFolder(row.index)
+                ToolTip.visible: hovered
+                ToolTip.text: qsTr("Show in folder")
+            }
+
+            ToolButton {
                 objectName: "saveButton"
+                visible: row.isDone
                 icon.source: "qrc:/qt/qml/Tavrin/assets/icons/download.svg"
                 onClicked: files.screenState.download(row.index)
+                ToolTip.visible: hovered
+                ToolTip.text: qsTr("Save a copy")
             }
         }
 

@@ -33,26 +33,14 @@ Page {
                     onClicked: screen.screenState.goBack()
                 }
 
-                Label {
-                    id: title
-
+                // A long peer name is cut in the header; hovering shows all of it.
+                ElidedLabel {
                     objectName: "title"
                     Layout.fillWidth: true
                     text: screen.screenState.title
                     elide: Text.ElideRight
                     font.pixelSize: 20
                     font.weight: 600
-
-                    HoverHandler {
-                        id: titleHover
-                    }
-
-                    // A long peer name is cut in the header; hovering shows all of it.
-                    ToolTip {
-                        objectName: "titleToolTip"
-                        text: title.text
-                        visible: titleHover.hovered && title.truncated
-                    }
                 }
 
                 Button {

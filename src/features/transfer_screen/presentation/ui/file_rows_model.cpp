@@ -1,7 +1,32 @@
 #include "features/transfer_screen/presentation/ui/file_rows_model.h"
 
+#include "features/transfer_screen/presentation/controller/file_list_model.h"
+
+#include <QLocale>
 #include <QRegularExpression>
 #include <QUrl>
+
+#include <cmath>
+
+namespace {
+
+// Decimal units, as file managers show them: "200.0 MB" is 200,000,000 bytes.
+QString dataSize(qint64 bytes)
+{
+    return QLocale().formattedDataSize(bytes, 1, QLocale::DataSizeSIFormat);
+}
+
+QString joined(const QStringList &parts)
+{
+    return parts.join(QStringLiteral(" · "));
+}
+
+qint64 roundedUp(qint64 value, qint64 step)
+{
+    return (value + step - 1) / step * step;
+}
+
+} // namespace
 
 FileRowsModel::FileRowsModel(QObject *parent)
     : QIdentityProxyModel(parent)
@@ -13,13 +38,61 @@ bool FileRowsModel::isImage(const QString &name)
     return imageName.match(name.toLower()).hasMatch();
 }
 
-QString FileRowsModel::subtitle(bool isSent, bool isSaved, bool isMissing)
+QString FileRowsModel::subtitle(const FileEntry &entry)
 {
-    if (isMissing)
-        return QStringLiteral("file no longer there");
-    if (isSent)
-        return QStringLiteral("sent");
-    return isSaved ? QStringLiteral("received") : QStringLiteral("not saved");
+    switch (entry.state) {
+    case FileState::Waiting:
+        return tr("Waiting");
+    case FileState::Moving:
+        return entry.isSent ? tr("Sending") : tr("Receiving");
+    case FileState::Cancelled:
+        return entry.endedByPeer ? tr("Cancelled by the peer") : tr("Cancelled");
+    case FileState::Failed:
+        return tr("Not completed");
+    case FileState::Done:
+        break;
+    }
+    if (entry.isMissing)
+        return tr("file no longer there");
+    if (entry.isSent)
+        return tr("sent");
+    return entry.isSaved ? tr("received") : tr("not saved");
+}
+
+QString FileRowsModel::details(const FileEntry &entry, const QString &diskName)
+{
+    if (entry.state == FileState::Moving)
+        return progressText(entry.bytesDone, entry.size, entry.bytesPerSecond);
+    QStringList parts { dataSize(entry.size) };
+    if (entry.time.isValid())
+        parts << QLocale().toString(entry.time.toLocalTime().time(), QLocale::ShortFormat);
+    if (entry.state == FileState::Done && !diskName.isEmpty())
+        parts << tr("saved as %1").arg(diskName);
+    return joined(parts);
+}
+
+QString FileRowsModel::progressText(qint64 bytesDone, qint64 size, double bytesPerSecond)
+{
+    QStringList parts { tr("%1 of %2").arg(dataSize(bytesDone), dataSize(size)) };
+    if (bytesPerSecond > 0) {
+        parts << tr("%1/s").arg(dataSize(std::llround(bytesPerSecond)));
+        parts << timeLeftText(std::llround(std::ceil(static_cast<double>(size - bytesDone) / bytesPerSecond)));
+    }
+    return joined(parts);
+}
+
+QString FileRowsModel::timeLeftText(qint64 seconds)
+{
+    if (seconds < 10)
+        return tr("%1 s left").arg(std::max<qint64>(seconds, 1));
+    if (seconds < 55)
+        return tr("%1 s left").arg(roundedUp(seconds, 5));
+    const qint64 minutes = roundedUp(seconds, 60) / 60;
+    if (minutes < 60)
+        return tr("%1 min left").arg(minutes);
+    if (minutes % 60 == 0)
+        return tr("%1 h left").arg(minutes / 60);
+    return tr("%1 h %2 min left").arg(minutes / 60).arg(minutes % 60);
 }
 
 QString FileRowsModel::pictureKind(const QString &name, bool isSent)
@@ -36,11 +109,12 @@ void FileRowsModel::setSourceModel(QAbstractItemModel *model)
     QIdentityProxyModel::setSourceModel(model);
     if (!model)
         return;
-    // A saved entry changes the source's "path" or "isSaved"; the rows derived from them change too.
+    // An entry that moves, ends or is saved changes the source's roles; the rows derived from them change too.
     connect(model, &QAbstractItemModel::dataChanged, this,
         [this](const QModelIndex &topLeft, const QModelIndex &bottomRight) {
-            Q_EMIT dataChanged(
-                mapFromSource(topLeft), mapFromSource(bottomRight), { SubtitleRole, PictureKindRole, FileUrlRole });
+            Q_EMIT dataChanged(mapFromSource(topLeft), mapFromSource(bottomRight),
+                { SubtitleRole, DetailsRole, ProgressRole, IsMovingRole, CanCancelRole, IsDoneRole, PictureKindRole,
+                    FileUrlRole });
         });
 }
 
@@ -49,16 +123,28 @@ QVariant FileRowsModel::data(const QModelIndex &index, int role) const
     if (!checkIndex(index, CheckIndexOption::IndexIsValid | CheckIndexOption::ParentIsInvalid))
         return {};
     const QModelIndex source = mapToSource(index);
+    const FileEntryPtr entry = _entryAt(source);
+    if (!entry || role < IsImageRole)
+        return QIdentityProxyModel::data(index, role);
     switch (role) {
     case IsImageRole:
-        return isImage(_sourceValue(source, "name").toString());
+        return isImage(entry->name);
     case SubtitleRole:
-        return subtitle(_sourceValue(source, "isSent").toBool(), _sourceValue(source, "isSaved").toBool(),
-            _sourceValue(source, "isMissing").toBool());
+        return subtitle(*entry);
+    case DetailsRole:
+        return details(*entry, source.data(FileListModel::DiskNameRole).toString());
+    case ProgressRole:
+        return entry->size > 0 ? static_cast<double>(entry->bytesDone) / static_cast<double>(entry->size) : 0.0;
+    case IsMovingRole:
+        return entry->state == FileState::Moving;
+    case CanCancelRole:
+        return entry->state == FileState::Waiting || entry->state == FileState::Moving;
+    case IsDoneRole:
+        return entry->state == FileState::Done;
     case PictureKindRole:
-        return pictureKind(_sourceValue(source, "name").toString(), _sourceValue(source, "isSent").toBool());
+        return pictureKind(entry->name, entry->isSent);
     case FileUrlRole:
-        return QUrl::fromLocalFile(_sourceValue(source, "path").toString());
+        return QUrl::fromLocalFile(entry->path);
     default:
         return QIdentityProxyModel::data(index, role);
     }
@@ -69,13 +155,18 @@ QHash<int, QByteArray> FileRowsModel::roleNames() const
     QHash<int, QByteArray> names = QIdentityProxyModel::roleNames();
     names.insert(IsImageRole, "isImage");
     names.insert(SubtitleRole, "subtitle");
+    names.insert(DetailsRole, "details");
+    names.insert(ProgressRole, "progress");
+    names.insert(IsMovingRole, "isMoving");
+    names.insert(CanCancelRole, "canCancel");
+    names.insert(IsDoneRole, "isDone");
     names.insert(PictureKindRole, "pictureKind");
     names.insert(FileUrlRole, "fileUrl");
     return names;
 }
 
-QVariant FileRowsModel::_sourceValue(const QModelIndex &index, const QByteArray &roleName) const
+FileEntryPtr FileRowsModel::_entryAt(const QModelIndex &source) const
 {
-    const int role = sourceModel()->roleNames().key(roleName, -1);
-    return role < 0 ? QVariant() : index.data(role);
+    const auto *files = qobject_cast<const FileListModel *>(sourceModel());
+    return files && source.isValid() ? files->entries().value(source.row()) : nullptr;
 }

@@ -188,7 +188,7 @@ void TransferScreenState::copyLine(int row)
 void TransferScreenState::download(int row)
 {
     const FileEntryPtr entry = _fileAt(row);
-    if (!entry)
+    if (!entry || entry->state != FileState::Done)
         return;
     const QString before = entry->path;
     QFuture<void> saved = _controller.download(entry);
@@ -202,19 +202,28 @@ void TransferScreenState::download(int row)
 
 void TransferScreenState::open(int row)
 {
-    const FileEntryPtr entry = _fileAt(row);
+    const FileEntryPtr entry = _presentFileAt(row, tr("open %1"));
     if (!entry)
         return;
-    if (!QFileInfo::exists(entry->path)) {
-        _snacks.show(tr("Could not open %1: the file is no longer there.").arg(entry->name));
-        return;
-    }
     if (!FileRowsModel::isImage(entry->name)) {
         _opener.open(entry->path);
         return;
     }
     _viewedImage = QUrl::fromLocalFile(entry->path);
     Q_EMIT viewedImageChanged();
+}
+
+void TransferScreenState::showInFolder(int row)
+{
+    if (const FileEntryPtr entry = _presentFileAt(row, tr("show %1")))
+        _opener.showInFolder(entry->path);
+}
+
+void TransferScreenState::cancel(int row)
+{
+    const FileEntryPtr entry = _fileAt(row);
+    if (entry && (entry->state == FileState::Waiting || entry->state == FileState::Moving))
+        _controller.cancel(entry);
 }
 
 void TransferScreenState::closeViewer()
@@ -278,4 +287,16 @@ FileEntryPtr TransferScreenState::_fileAt(int row) const
 {
     const QList<FileEntryPtr> entries = _controller.files();
     return row >= 0 && row < entries.size() ? entries.at(row) : nullptr;
+}
+
+FileEntryPtr TransferScreenState::_presentFileAt(int row, const QString &what)
+{
+    const FileEntryPtr entry = _fileAt(row);
+    if (!entry || entry->state != FileState::Done)
+        return nullptr;
+    if (!QFileInfo::exists(entry->path)) {
+        _snacks.show(tr("Could not %1: the file is no longer there.").arg(what.arg(entry->name)));
+        return nullptr;
+    }
+    return entry;
 }

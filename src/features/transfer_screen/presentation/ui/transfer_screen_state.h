@@ -101,11 +101,16 @@ public:
     Q_INVOKABLE void toggleAutoSave();
     // Puts line `row` of the transcript, as it is now, on the clipboard.
     Q_INVOKABLE void copyLine(int row);
-    // Saves where the user picks and says where the copy went; a dismissed dialog changes nothing.
+    // Saves where the user picks and says where the copy went; a dismissed dialog changes nothing. Done files only, as
+    // for opening and showing in the folder: any other has no whole file to offer.
     Q_INVOKABLE void download(int row);
     // An image opens in the viewer, any other file in the application that the system associates with it; a file
     // that is gone is reported instead.
     Q_INVOKABLE void open(int row);
+    // Shows the file selected in its folder, in the desktop's file manager.
+    Q_INVOKABLE void showInFolder(int row);
+    // Drops a waiting file; the file in flight can only be stopped by ending the link.
+    Q_INVOKABLE void cancel(int row);
     Q_INVOKABLE void closeViewer();
     // Opens a new link to the same peer once the link has ended; the conversation goes on over it.
     Q_INVOKABLE void connectAgain();
@@ -128,6 +133,8 @@ private:
     // Tells the user when `work` fails: "Could not <what>: <reason>."; the failure is logged too.
     void _tellFailure(QFuture<void> work, const QString &what);
     FileEntryPtr _fileAt(int row) const;
+    // The entry in `row` when it is done and its file is still there; otherwise null, and a missing file is told.
+    FileEntryPtr _presentFileAt(int row, const QString &what);
 
     TransferController &_controller;
     std::function<void()> _releaseController;
