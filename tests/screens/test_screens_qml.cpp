@@ -320,6 +320,17 @@ private Q_SLOTS:
         QCOMPARE(bubble(0)->property("color").value<QColor>(), ThemeColors::light().surface);
         for (const int row : { 0, 1 })
             QVERIFY(!screen.item(u"time_%1"_s.arg(row))->property("text").toString().isEmpty());
+        QVERIFY(!screen.item(u"pendingMark_1"_s)->isVisible());
+
+        // Queued behind a file: dimmed, with a clock, until it goes out.
+        rig.controller().messageModel()->setPending(1, true);
+        QVERIFY(screen.item(u"pendingMark_1"_s)->isVisible());
+        QVERIFY(bubble(1)->opacity() < 1);
+        screen.hover(bubble(1));
+        QTRY_VERIFY(bubble(1)->findChild<QObject *>(u"pendingToolTip_1"_s)->property("visible").toBool());
+        rig.controller().messageModel()->setPending(1, false);
+        QVERIFY(!screen.item(u"pendingMark_1"_s)->isVisible());
+        QCOMPARE(bubble(1)->opacity(), 1.0);
     }
 
     void aClickedLinkOpensOnTheDesktop()

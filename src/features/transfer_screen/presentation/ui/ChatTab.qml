@@ -7,7 +7,8 @@ import Tavrin
 // The transcript, oldest line first: this side's lines on the right, the peer's on the left, each with its time. The
 // list follows new lines while the user is at the bottom; scrolled up, a "New messages" marker jumps down. A long line
 // shows its first page and a button that opens the whole line in a viewer; the copy button always copies the whole
-// line. Web and mail addresses are links that open on the desktop.
+// line. Web and mail addresses are links that open on the desktop. An own text still queued behind a file is dimmed
+// and marked with a clock until it goes out.
 Item {
     id: tab
 
@@ -37,6 +38,7 @@ Item {
             required property bool isCut
             required property bool isOwn
             required property string time
+            required property bool isPending
 
             objectName: "lineItem_" + index
             width: ListView.view.width
@@ -53,6 +55,17 @@ Item {
                 radius: 8
                 color: item.isOwn ? Theme.ownLine : Theme.surface
                 border.color: Theme.border
+                opacity: item.isPending ? 0.6 : 1
+
+                HoverHandler {
+                    id: bubbleHover
+                }
+
+                ToolTip {
+                    objectName: "pendingToolTip_" + item.index
+                    text: qsTr("Waiting to be sent")
+                    visible: item.isPending && bubbleHover.hovered
+                }
 
                 RowLayout {
                     id: line
@@ -88,12 +101,23 @@ Item {
                             onClicked: fullLine.pages.show(item.text)
                         }
 
-                        Label {
-                            objectName: "time_" + item.index
+                        RowLayout {
                             Layout.alignment: Qt.AlignRight
-                            text: item.time
-                            color: Theme.secondaryText
-                            font.pixelSize: 11
+                            spacing: 4
+
+                            Icon {
+                                objectName: "pendingMark_" + item.index
+                                visible: item.isPending
+                                name: "clock"
+                                size: 12
+                            }
+
+                            Label {
+                                objectName: "time_" + item.index
+                                text: item.time
+                                color: Theme.secondaryText
+                                font.pixelSize: 11
+                            }
                         }
                     }
 
