@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QList>
 #include <QString>
 #include <QUrl>
 
@@ -9,6 +10,8 @@ public:
     virtual ~Clipboard() = default;
     // True once the text is on the clipboard.
     virtual bool setText(const QString &text) = 0;
+    // The URLs a file manager copied (its text/uri-list), in its order; empty when the clipboard holds none.
+    virtual QList<QUrl> fileUrls() const = 0;
 };
 
 // Opens a file, or a web or mail address, with the application the system associates with it; the outcome is not

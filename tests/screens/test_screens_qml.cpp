@@ -7,7 +7,10 @@
 #include "support/recording_page.h"
 #include "support/transfer_screen_rig.h"
 
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QImage>
+#include <QMimeData>
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickView>
@@ -331,6 +334,49 @@ private Q_SLOTS:
         rig.controller().messageModel()->setPending(1, false);
         QVERIFY(!screen.item(u"pendingMark_1"_s)->isVisible());
         QCOMPARE(bubble(1)->opacity(), 1.0);
+    }
+
+    // Ctrl+V in the message field sends copied files; copied text pastes as ever.
+    void pasteSendsCopiedFilesElseTypesTheText()
+    {
+        TransferScreenRig rig;
+        TransferScreenState &state = rig.open();
+        ScreenView screen(transferScreen, &state);
+        QVERIFY(screen.ready());
+        QQuickItem *field = screen.item(u"messageField"_s);
+        field->forceActiveFocus();
+        QGuiApplication::clipboard()->setText(u"copied words"_s);
+
+        QTest::keyClick(&screen.view, Qt::Key_V, Qt::ControlModifier);
+        QCOMPARE(field->property("text").toString(), u"copied words"_s);
+
+        rig.platform.clipboard.files = { QUrl::fromLocalFile(rig.outboxFile(u"a.txt"_s)) };
+        QTest::keyClick(&screen.view, Qt::Key_V, Qt::ControlModifier);
+        QTRY_COMPARE(rig.controller().files().size(), 1);
+        QCOMPARE(field->property("text").toString(), u"copied words"_s);
+    }
+
+    // Files dragged over the screen show the drop hint, over the header as well; dropped, they are sent.
+    void droppedFilesAreSent()
+    {
+        TransferScreenRig rig;
+        TransferScreenState &state = rig.open();
+        ScreenView screen(transferScreen, &state);
+        QVERIFY(screen.ready());
+        QMimeData files;
+        files.setUrls(
+            { QUrl::fromLocalFile(rig.outboxFile(u"a.txt"_s)), QUrl::fromLocalFile(rig.outboxFile(u"b.txt"_s)) });
+        const QPoint onHeader = center(screen.item(u"title"_s));
+
+        QDragEnterEvent enter(onHeader, Qt::CopyAction, &files, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(&screen.view, &enter);
+        QVERIFY(enter.isAccepted());
+        QVERIFY(screen.item(u"dropHint"_s)->isVisible());
+        QDropEvent drop(onHeader, Qt::CopyAction, &files, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(&screen.view, &drop);
+
+        QVERIFY(!screen.item(u"dropHint"_s)->isVisible());
+        QTRY_COMPARE(rig.controller().files().size(), 2);
     }
 
     void aClickedLinkOpensOnTheDesktop()

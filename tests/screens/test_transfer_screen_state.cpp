@@ -519,6 +519,67 @@ private Q_SLOTS:
         QCOMPARE(rig.platform.selector.opened, 0);
     }
 
+    // Dropping, pasting and picking all hand the files to the same sending path, in the order given.
+    void droppedPastedAndPickedFilesAreSentAlike()
+    {
+        TransferScreenRig rig;
+        TransferScreenState &screen = rig.open();
+        const auto local = [&](const QString &name) { return QUrl::fromLocalFile(rig.outboxFile(name)); };
+
+        screen.sendUrls({ local(u"b.txt"_s), local(u"a.txt"_s) });
+        QTRY_COMPARE(rig.controller().files().size(), 2);
+        rig.platform.clipboard.files = { local(u"c.txt"_s) };
+        QVERIFY(screen.pasteFiles());
+        QTRY_COMPARE(rig.controller().files().size(), 3);
+        QVERIFY(rig.sendFile(rig.outboxFile(u"d.txt"_s)));
+
+        QTRY_COMPARE(rig.controller().files().size(), 4);
+        QStringList sent;
+        for (const FileEntryPtr &entry : rig.controller().files())
+            sent << entry->name;
+        QCOMPARE(sent, (QStringList { u"b.txt"_s, u"a.txt"_s, u"c.txt"_s, u"d.txt"_s }));
+        QCOMPARE(screen.snacks()->text(), QString());
+    }
+
+    // Only what is a single local file can go; the rest is named in the snack bar and the files beside it still go.
+    void foldersAndRemoteAddressesAreRefused_data()
+    {
+        QTest::addColumn<QUrl>("refused");
+        QTest::addColumn<QString>("sentence");
+        QTest::newRow("folder") << QUrl() << u"Folders cannot be sent: Photos. Send the files in it."_s;
+        QTest::newRow("web address") << QUrl(u"https://example.org/a.txt"_s)
+                                     << u"Only files on this computer can be sent: https://example.org/a.txt."_s;
+    }
+
+    void foldersAndRemoteAddressesAreRefused()
+    {
+        QFETCH(QUrl, refused);
+        QFETCH(QString, sentence);
+        TransferScreenRig rig;
+        TransferScreenState &screen = rig.open();
+        if (refused.isEmpty()) {
+            QVERIFY(QDir(rig.root.path()).mkdir(u"Photos"_s));
+            refused = QUrl::fromLocalFile(rig.root.filePath(u"Photos"_s));
+        }
+
+        screen.sendUrls({ refused, QUrl::fromLocalFile(rig.outboxFile(u"a.txt"_s)) });
+
+        QCOMPARE(screen.snacks()->text(), sentence);
+        QTRY_COMPARE(rig.controller().files().size(), 1);
+        QCOMPARE(rig.controller().files().at(0)->name, u"a.txt"_s);
+    }
+
+    // A copied link is text to paste, not a file to send.
+    void pastingWithoutLocalFilesLeavesThePasteToTheField()
+    {
+        TransferScreenRig rig;
+        TransferScreenState &screen = rig.open();
+        QVERIFY(!screen.pasteFiles());
+        rig.platform.clipboard.files = { QUrl(u"https://example.org/"_s) };
+        QVERIFY(!screen.pasteFiles());
+        QCOMPARE(screen.snacks()->text(), QString());
+    }
+
     void saveButtonDownloadsThatRowsEntry()
     {
         TransferScreenRig rig;

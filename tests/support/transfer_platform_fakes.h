@@ -58,8 +58,10 @@ class FakeClipboard : public Clipboard {
 public:
     bool accepts = true;
     QString text;
+    QList<QUrl> files;
 
     bool setText(const QString &value) override;
+    QList<QUrl> fileUrls() const override { return files; }
 };
 
 // Records each file and address it was asked to open or show, rather than starting an application.

@@ -6,6 +6,7 @@
 #include <QDesktopServices>
 #include <QFileInfo>
 #include <QGuiApplication>
+#include <QMimeData>
 #include <QUrl>
 
 bool QtClipboard::setText(const QString &text)
@@ -13,6 +14,12 @@ bool QtClipboard::setText(const QString &text)
     QClipboard *clipboard = QGuiApplication::clipboard();
     clipboard->setText(text);
     return clipboard->text() == text;
+}
+
+QList<QUrl> QtClipboard::fileUrls() const
+{
+    const QMimeData *data = QGuiApplication::clipboard()->mimeData();
+    return data && data->hasUrls() ? data->urls() : QList<QUrl>();
 }
 
 void QtFileOpener::open(const QString &path)

@@ -5,6 +5,7 @@
 class QtClipboard final : public Clipboard {
 public:
     bool setText(const QString &text) override;
+    QList<QUrl> fileUrls() const override;
 };
 
 class QtFileOpener final : public FileOpener {

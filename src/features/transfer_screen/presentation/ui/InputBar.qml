@@ -56,6 +56,11 @@ Pane {
                     if (text !== bar.screenState.inputText)
                         bar.screenState.inputText = text;
                 }
+                // Copied files are sent; anything else pastes as text.
+                Keys.onPressed: event => {
+                    if (event.matches(StandardKey.Paste))
+                        event.accepted = bar.screenState.pasteFiles();
+                }
                 Keys.onReturnPressed: event => event.accepted = bar.screenState.sendOnEnter(event.modifiers)
                 Keys.onEnterPressed: event => event.accepted = bar.screenState.sendOnEnter(event.modifiers)
             }

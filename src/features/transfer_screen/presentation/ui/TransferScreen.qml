@@ -5,7 +5,7 @@ import QtQuick.Controls.Material
 import QtQuick.Layouts
 import Tavrin
 
-// The conversation with one peer: chat and files tabs over the input bar.
+// The conversation with one peer: chat and files tabs over the input bar. Files dropped anywhere on it are sent.
 Page {
     id: screen
 
@@ -183,5 +183,39 @@ Page {
     Shortcut {
         sequence: "Ctrl+O"
         onActivated: screen.screenState.pickFiles()
+    }
+
+    // Over the header and the input bar too, so a drop lands wherever the pointer is.
+    DropArea {
+        id: dropArea
+
+        objectName: "dropArea"
+        parent: screen
+        anchors.fill: parent
+        z: 10
+        onEntered: drag => drag.accepted = drag.hasUrls
+        onDropped: drop => {
+            screen.screenState.sendUrls(drop.urls);
+            drop.accept(Qt.CopyAction);
+        }
+
+        Rectangle {
+            objectName: "dropHint"
+            anchors.fill: parent
+            anchors.margins: 8
+            visible: dropArea.containsDrag
+            radius: 12
+            color: Theme.pageBackground
+            opacity: 0.9
+            border.color: Theme.accent
+            border.width: 2
+
+            Label {
+                anchors.centerIn: parent
+                text: qsTr("Drop files to send them")
+                font.pixelSize: 20
+                color: Theme.accent
+            }
+        }
     }
 }

@@ -11,6 +11,8 @@
 #include <QDir>
 #include <QFileInfo>
 
+#include <algorithm>
+
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -167,6 +169,38 @@ void TransferScreenState::openLink(const QUrl &url)
 void TransferScreenState::pickFiles()
 {
     _tellFailure(_controller.pickFiles(), tr("send the files"));
+}
+
+void TransferScreenState::sendUrls(const QList<QUrl> &urls)
+{
+    QStringList files;
+    QStringList folders;
+    QStringList elsewhere;
+    for (const QUrl &url : urls) {
+        const QFileInfo file(url.toLocalFile());
+        if (!url.isLocalFile())
+            elsewhere << url.toDisplayString();
+        else if (file.isDir())
+            folders << file.fileName();
+        else
+            files << file.filePath();
+    }
+    if (!folders.isEmpty())
+        _snacks.show(tr("Folders cannot be sent: %1. Send the files in it.").arg(folders.join(u", "_s)));
+    if (!elsewhere.isEmpty())
+        _snacks.show(tr("Only files on this computer can be sent: %1.").arg(elsewhere.join(u", "_s)));
+    if (!files.isEmpty())
+        _tellFailure(_controller.sendFiles(files), tr("send the files"));
+}
+
+bool TransferScreenState::pasteFiles()
+{
+    const QList<QUrl> urls = _clipboard.fileUrls();
+    // A browser's copied link may come as a URI list too; that is text to paste, not a file.
+    if (std::none_of(urls.cbegin(), urls.cend(), [](const QUrl &url) { return url.isLocalFile(); }))
+        return false;
+    sendUrls(urls);
+    return true;
 }
 
 void TransferScreenState::toggleAutoSave()

@@ -98,6 +98,13 @@ public:
     // A link clicked in the chat; only web and mail addresses reach the desktop.
     Q_INVOKABLE void openLink(const QUrl &url);
     Q_INVOKABLE void pickFiles();
+    // Files dropped on the screen: local files are sent in the given order, as if picked. Folders and anything that
+    // is not a local file are refused with a word in the snack bar (the link carries single files only); the rest
+    // still go.
+    Q_INVOKABLE void sendUrls(const QList<QUrl> &urls);
+    // Paste: sends the files on the clipboard as if dropped and returns true; false when it holds no local file, so
+    // the message field pastes its text.
+    Q_INVOKABLE bool pasteFiles();
     Q_INVOKABLE void toggleAutoSave();
     // Puts line `row` of the transcript, as it is now, on the clipboard.
     Q_INVOKABLE void copyLine(int row);
