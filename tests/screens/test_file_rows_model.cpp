@@ -19,6 +19,11 @@ struct OneRow {
     }
 
     QVariant value(FileRowsModel::Role role) const { return rows.index(0, 0).data(role); }
+    // The details as read, without the marks that keep each part on one line.
+    QString details() const
+    {
+        return value(FileRowsModel::DetailsRole).toString().replace(QChar::Nbsp, u' ').remove(QChar(0x2060));
+    }
 
     FileEntryPtr entry;
     FileListModel files;
@@ -152,7 +157,7 @@ private Q_SLOTS:
         QFETCH(bool, isDone);
         const OneRow row(entry);
         QCOMPARE(row.value(FileRowsModel::SubtitleRole).toString(), subtitle);
-        QCOMPARE(row.value(FileRowsModel::DetailsRole).toString(), details);
+        QCOMPARE(row.details(), details);
         QCOMPARE(row.value(FileRowsModel::CanCancelRole).toBool(), canCancel);
         QCOMPARE(row.value(FileRowsModel::IsDoneRole).toBool(), isDone);
         QCOMPARE(row.value(FileRowsModel::ProgressRole).toDouble(), entry.bytesDone / 200'000'000.0);

@@ -514,7 +514,11 @@ private Q_SLOTS:
         QVERIFY(shown(u"progressBar"_s));
         QCOMPARE(screen.item(u"progressBar"_s, row)->property("value").toDouble(), 0.25);
         QCOMPARE(screen.item(u"subtitle"_s, row)->property("text").toString(), u"Sending"_s);
-        QCOMPARE(screen.item(u"details"_s, row)->property("text").toString(),
+        QCOMPARE(screen.item(u"details"_s, row)
+                     ->property("text")
+                     .toString()
+                     .replace(QChar::Nbsp, u' ')
+                     .remove(QChar(0x2060)),
             u" · 50.0 MB of 200.0 MB · 10.0 MB/s · 15 s left"_s);
         QVERIFY(shown(u"cancelButton"_s));
         QVERIFY(!shown(u"saveButton"_s));

@@ -82,16 +82,19 @@ ListView {
 
                     Label {
                         objectName: "subtitle"
+                        Layout.alignment: Qt.AlignTop
                         text: row.subtitle
                         color: Theme.secondaryText
                     }
 
+                    // A narrow window breaks the progress onto a second line rather than cutting the time left.
                     Label {
                         objectName: "details"
                         Layout.fillWidth: true
                         text: " · " + row.details
+                        wrapMode: Text.Wrap
                         elide: Text.ElideRight
-                        maximumLineCount: 1
+                        maximumLineCount: 2
                         color: Theme.secondaryText
                     }
                 }

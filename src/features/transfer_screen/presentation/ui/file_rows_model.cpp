@@ -8,6 +8,8 @@
 
 #include <cmath>
 
+using namespace Qt::StringLiterals;
+
 namespace {
 
 // Decimal units, as file managers show them: "200.0 MB" is 200,000,000 bytes.
@@ -16,9 +18,12 @@ QString dataSize(qint64 bytes)
     return QLocale().formattedDataSize(bytes, 1, QLocale::DataSizeSIFormat);
 }
 
-QString joined(const QStringList &parts)
+// A narrow row wraps the details only between parts: "9.8 MB/s" broken after its slash or space reads as nonsense.
+QString joined(QStringList parts)
 {
-    return parts.join(QStringLiteral(" · "));
+    for (QString &part : parts)
+        part.replace(u' ', QChar::Nbsp).replace(u"/"_s, u"/\u2060"_s);
+    return parts.join(u" · "_s);
 }
 
 qint64 roundedUp(qint64 value, qint64 step)
