@@ -136,6 +136,74 @@ bool drawSettingsAndConsent(
     return QTest::qWaitFor([&link] { return link.isFinished() && link.result()->isCompleted(); }) && saved;
 }
 
+// Saves the window as NAME.png, and in the dark scheme as NAME-dark.png.
+bool grabInBothSchemes(QQuickView &view, const QDir &out, const QString &name)
+{
+    ThemePalette &palette = *ThemePalette::of(view.rootObject());
+    bool saved = grab(view, out.filePath(name + QStringLiteral(".png")));
+    palette.setDark(true);
+    saved = grab(view, out.filePath(name + QStringLiteral("-dark.png"))) && saved;
+    palette.setDark(false);
+    return saved;
+}
+
+void showTab(QQuickView &view, int index)
+{
+    view.rootObject()->findChild<QQuickItem *>(QStringLiteral("pages"))->setProperty("currentIndex", index);
+}
+
+// The link cannot be held part-way through a file here, so the file goes whole and its entry and chat line are then
+// set back to where a transfer would stand.
+void setPartWay(TransferScreenRig &rig, FileState state, qint64 size, double done, double rate, const QString &line)
+{
+    const FileEntryPtr entry = rig.controller().files().constLast();
+    entry->state = state;
+    entry->size = size;
+    entry->bytesDone = static_cast<qint64>(static_cast<double>(size) * done);
+    entry->bytesPerSecond = rate;
+    rig.controller().fileModel()->entryChanged(entry);
+    TranscriptModel &transcript = *rig.controller().messageModel();
+    transcript.replace(transcript.rowCount() - 1, line);
+}
+
+// Transfers under way: on the sending side a file moving, one waiting behind it and a text queued after them; on the
+// receiving side a file arriving, which the peer then cancels.
+bool drawTransfers(QQuickView &view, TransferScreenRig &rig, const QDir &out)
+{
+    rig.open(QStringLiteral("Anna's phone"));
+    if (!rig.sendFile(rig.outboxFile(QStringLiteral("holiday-video.mp4"))))
+        return false;
+    setPartWay(rig, FileState::Moving, 200'000'000, 0.41, 9'800'000,
+        QStringLiteral("📤 holiday-video.mp4 · ") + FileRowsModel::progressText(82'000'000, 200'000'000, 9'800'000));
+    if (!rig.sendFile(rig.outboxFile(QStringLiteral("slides for Monday's meeting with the whole design team.pdf"))))
+        return false;
+    setPartWay(rig, FileState::Waiting, 3'400'000, 0, 0,
+        QStringLiteral("📤 slides for Monday's meeting with the whole design team.pdf · waiting"));
+    TranscriptModel &transcript = *rig.controller().messageModel();
+    transcript.append(QStringLiteral("The slides are the second file"), true);
+    transcript.setPending(transcript.rowCount() - 1, true);
+    bool saved = grab(view, out.filePath(QStringLiteral("transfer-sending-chat.png")));
+    showTab(view, 1);
+    saved = grabInBothSchemes(view, out, QStringLiteral("transfer-sending-files")) && saved;
+    rig.router.pop();
+
+    rig.open(QStringLiteral("Mark's laptop"));
+    if (!rig.receiveFile(rig.outboxFile(QStringLiteral("site-backup.tar.gz"))))
+        return false;
+    setPartWay(rig, FileState::Moving, 1'500'000'000, 0.17, 11'200'000,
+        QStringLiteral("📥 site-backup.tar.gz · ")
+            + FileRowsModel::progressText(255'000'000, 1'500'000'000, 11'200'000));
+    saved = grabInBothSchemes(view, out, QStringLiteral("transfer-receiving-chat")) && saved;
+    showTab(view, 1);
+    saved = grab(view, out.filePath(QStringLiteral("transfer-receiving-files.png"))) && saved;
+    rig.controller().files().constLast()->endedByPeer = true;
+    setPartWay(rig, FileState::Cancelled, 1'500'000'000, 0.17, 0,
+        QStringLiteral("📥 site-backup.tar.gz · cancelled by the peer"));
+    saved = grab(view, out.filePath(QStringLiteral("transfer-cancelled-files.png"))) && saved;
+    rig.router.pop();
+    return saved;
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
@@ -241,6 +309,7 @@ int main(int argc, char *argv[])
     if (!QTest::qWaitFor([&list] { return !list.snacks()->text().isEmpty(); }))
         return 1;
     saved = grab(view, out.filePath(QStringLiteral("discovery-connect-failed.png"))) && saved;
+    saved = drawTransfers(view, rig, out) && saved;
     rig.router.clear();
     return saved ? 0 : 1;
 }
