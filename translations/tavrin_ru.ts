@@ -305,6 +305,33 @@
     </message>
 </context>
 <context>
+    <name>TransferController</name>
+    <message>
+        <source>Sending %1: %2 of %3</source>
+        <translation>Отправка %1: %2 из %3</translation>
+    </message>
+    <message>
+        <source>Receiving %1: %2 of %3</source>
+        <translation>Получение %1: %2 из %3</translation>
+    </message>
+    <message>
+        <source>%1 cancelled by the peer</source>
+        <translation>%1 отменён собеседником</translation>
+    </message>
+    <message>
+        <source>%1 cancelled</source>
+        <translation>%1 отменён</translation>
+    </message>
+    <message>
+        <source>%1 not sent</source>
+        <translation>%1 не отправлен</translation>
+    </message>
+    <message>
+        <source>%1 not received</source>
+        <translation>%1 не получен</translation>
+    </message>
+</context>
+<context>
     <name>TransferScreen</name>
     <message>
         <source>Clear</source>
@@ -428,6 +455,10 @@
     <message>
         <source>Could not %1: the file is no longer there.</source>
         <translation>Не удалось %1: файла больше нет.</translation>
+    </message>
+    <message>
+        <source>Link ended: a file in flight was cancelled</source>
+        <translation>Соединение завершено: передача файла отменена</translation>
     </message>
 </context>
 </TS>
