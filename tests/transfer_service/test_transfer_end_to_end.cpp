@@ -8,10 +8,12 @@
 #include "support/transfer_service_peer.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QSignalSpy>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
 
 using namespace Qt::StringLiterals;
 
@@ -53,6 +55,30 @@ QList<FileEntry> arrivedFiles(const Peer &peer)
             files.append(*file->entry);
     }
     return files;
+}
+
+// The entry of the `index`th file whose row started at the peer; none before.
+FileEntryPtr startedFile(const Peer &peer, qsizetype index = 0)
+{
+    for (const QList<QVariant> &published : peer.allEvents) {
+        const auto event = published.at(0).value<TransferEvent>();
+        if (const auto *started = std::get_if<FileStartedEvent>(&event); started && index-- == 0)
+            return started->entry;
+    }
+    return nullptr;
+}
+
+// A receiving disk slow enough that a file of some MiB is still in flight a second later, on both ends: the link
+// stops reading while the receiver lags, which holds the sender back too.
+void slowDisk(qsizetype)
+{
+    QThread::msleep(15);
+}
+
+// Every entry of `directory`, hidden ones included.
+QStringList entriesOf(const QString &directory)
+{
+    return QDir(directory).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System);
 }
 
 } // namespace
@@ -183,6 +209,176 @@ private Q_SLOTS:
         QCOMPARE(
             describeEvents(*_bob, false), (QStringList { u"file:large.bin:received"_s, u"text:after the file"_s }));
         QCOMPARE(fileSha256(std::get<FileEvent>(_bob->event(0)).entry->path), fileSha256(path));
+    }
+
+    // Both ends report a file's progress as it moves: never backwards, never past the size, no more often than the
+    // UI needs, and the end reads the whole size.
+    void progressOnBothEndsIsMonotoneThrottledAndEndsAtTheSize()
+    {
+        _bob = std::make_unique<Peer>(_dir->filePath(u"bob"_s), slowDisk);
+        const LinkEnds link = _link();
+        QVERIFY(link.isUp());
+        _alice->service.connect(link.first);
+        _bob->service.connect(link.second);
+        constexpr qint64 size = 48 * MiB;
+        QList<qint64> reported[2];
+        for (int side = 0; side < 2; ++side) {
+            connect(&(side ? _bob : _alice)->service, &TransferService::transferEvent, this,
+                [&reported, side](const TransferEvent &event) {
+                    if (const auto *moved = std::get_if<FileProgressEvent>(&event))
+                        reported[side].append(moved->entry->bytesDone);
+                });
+        }
+        QElapsedTimer clock;
+        clock.start();
+
+        _alice->service.sendFile(_file(u"big.bin"_s, size));
+
+        QTRY_COMPARE_WITH_TIMEOUT(_bob->outcomes.size(), 1, 60000);
+        QTRY_COMPARE(_alice->outcomes.size(), 1);
+        const qint64 elapsedMs = clock.elapsed();
+        for (const QList<qint64> &side : reported) {
+            QVERIFY(!side.isEmpty());
+            QVERIFY2(std::is_sorted(side.cbegin(), side.cend()), "progress went backwards");
+            QVERIFY(side.last() <= size);
+            // One report a tenth of a second, and the first.
+            QVERIFY2(side.size() <= elapsedMs / 100 + 2,
+                qPrintable(u"%1 reports in %2 ms"_s.arg(side.size()).arg(elapsedMs)));
+        }
+        // The slow disk spreads the file over many reports on the receiving end.
+        QVERIFY(reported[1].size() >= 3);
+        QCOMPARE(std::get<FileEvent>(_alice->event(0)).entry->bytesDone, size);
+        QCOMPARE(std::get<FileEvent>(_bob->event(0)).entry->bytesDone, size);
+    }
+
+    // A text typed while a file moves shows pending at once, where it will be on the wire: after the file in flight,
+    // before the files still waiting. Both transcripts end in the same order.
+    void textTypedDuringAFileIsPendingAndKeepsItsPlaceOnBothSides()
+    {
+        _bob = std::make_unique<Peer>(_dir->filePath(u"bob"_s), slowDisk);
+        const LinkEnds link = _link();
+        QVERIFY(link.isUp());
+        FakePreferenceStore preferences;
+        TransferController alice(_alice->service, preferences, _alice->paths);
+        TransferController bob(_bob->service, preferences, _bob->paths);
+        alice.init(link.first);
+        bob.init(link.second);
+
+        alice.sendFiles({ _file(u"big.bin"_s, 16 * MiB), _file(u"small.bin"_s, 1000) });
+        QTRY_COMPARE(alice.messages().size(), 1);
+        alice.setInputText(u"oops, wrong file"_s);
+        alice.sendText();
+
+        const QModelIndex typed = alice.messageModel()->index(1);
+        QCOMPARE(typed.data(TranscriptModel::TextRole).toString(), u"oops, wrong file"_s);
+        QVERIFY(typed.data(TranscriptModel::IsPendingRole).toBool());
+        const QStringList expected { u"big.bin"_s, u"oops, wrong file"_s, u"small.bin"_s };
+        const auto stripped = [](QStringList lines) {
+            for (QString &line : lines)
+                line.remove(u"📤 "_s).remove(u"📥 "_s).remove(u" sent"_s).remove(u" received"_s);
+            return lines;
+        };
+        QTRY_COMPARE_WITH_TIMEOUT(stripped(bob.messages()), expected, 60000);
+        QTRY_COMPARE(stripped(alice.messages()), expected);
+        QVERIFY(!typed.data(TranscriptModel::IsPendingRole).toBool());
+    }
+
+    // A waiting file leaves the queue without touching the link: the peer never hears of it and the rest go on.
+    void cancellingAWaitingFileDropsItAlone()
+    {
+        const LinkEnds link = _link();
+        QVERIFY(link.isUp());
+        _alice->service.connect(link.first);
+        _bob->service.connect(link.second);
+
+        QFuture<void> sent = _alice->service.sendFiles(
+            { _file(u"first.bin"_s, 4 * MiB), _file(u"second.bin"_s, 10), _file(u"third.bin"_s, 20) });
+        QTRY_VERIFY(startedFile(*_alice, 2));
+        const FileEntryPtr second = startedFile(*_alice, 1);
+        QCOMPARE(second->state, FileState::Waiting);
+        _alice->service.cancel(second);
+
+        QVERIFY(waitForFuture(sent, 60000));
+        QVERIFY(!futureFailed(sent));
+        QTRY_COMPARE_WITH_TIMEOUT(_bob->outcomes.size(), 2, 60000);
+        QCOMPARE(
+            describeEvents(*_bob, false), (QStringList { u"file:first.bin:received"_s, u"file:third.bin:received"_s }));
+        QCOMPARE(second->state, FileState::Cancelled);
+        QVERIFY(!second->endedByPeer);
+        QVERIFY(!link.first->isCompleted());
+    }
+
+    void cancellingTheFileInFlightEndsTheLinkAndKeepsNothing_data()
+    {
+        QTest::addColumn<bool>("senderCancels");
+        QTest::newRow("sender cancels") << true;
+        QTest::newRow("receiver cancels") << false;
+    }
+
+    // The body cannot stop halfway, so a cancel ends the link; both ends show the file cancelled, each knowing who
+    // did it, and the receiver keeps no part of it.
+    void cancellingTheFileInFlightEndsTheLinkAndKeepsNothing()
+    {
+        QFETCH_GLOBAL(bool, webSocket);
+        QFETCH(bool, senderCancels);
+        if (senderCancels && !webSocket)
+            QSKIP("the in-memory link takes a whole file at once, so its sender has no file in flight for long");
+        _bob = std::make_unique<Peer>(_dir->filePath(u"bob"_s), slowDisk);
+        const LinkEnds link = _link();
+        QVERIFY(link.isUp());
+        _alice->service.connect(link.first);
+        _bob->service.connect(link.second);
+        QSignalSpy aliceEnded(link.first.get(), &PeerLink::completed);
+        QSignalSpy bobEnded(link.second.get(), &PeerLink::completed);
+
+        _alice->service.sendFile(_file(u"big.bin"_s, 64 * MiB));
+        QTRY_VERIFY(startedFile(*_bob));
+        const FileEntryPtr atAlice = startedFile(*_alice);
+        const FileEntryPtr atBob = startedFile(*_bob);
+        QTRY_VERIFY(atBob->bytesDone > 0);
+        QCOMPARE(atAlice->state, FileState::Moving);
+        if (senderCancels)
+            _alice->service.cancel(atAlice);
+        else
+            _bob->service.cancel(atBob);
+
+        QTRY_COMPARE_WITH_TIMEOUT(atAlice->state, FileState::Cancelled, 30000);
+        // On the in-memory link the sender handed the whole file over before the receiver cancelled, as a sender whose
+        // last blocks still wait in the network has: it learns all the same that the peer did not take the file.
+        QTRY_COMPARE_WITH_TIMEOUT(atBob->state, FileState::Cancelled, 30000);
+        QCOMPARE(atAlice->endedByPeer, !senderCancels);
+        QCOMPARE(atBob->endedByPeer, senderCancels);
+        QVERIFY(waitForFuture(_bob->service.receivedAll(), 30000));
+        QCOMPARE(entriesOf(*_bob->paths.temporary), QStringList());
+        QTRY_COMPARE(aliceEnded.size(), 1);
+        QTRY_COMPARE(bobEnded.size(), 1);
+        QSignalSpy &peerEnded = senderCancels ? bobEnded : aliceEnded;
+        QCOMPARE(peerEnded.at(0).at(0).value<PeerLink::Completion>(), PeerLink::Completion::Cancelled);
+        QCOMPARE(_bob->outcomes.size(), 0);
+    }
+
+    // A link that ends under a file for another reason (here the sending side goes away) is not a cancel: the file
+    // shows as failed, and nothing partial is kept.
+    void aLinkEndingUnderAFileFailsItRatherThanCancelling()
+    {
+        QFETCH_GLOBAL(bool, webSocket);
+        if (!webSocket)
+            QSKIP("the in-memory link takes a whole file at once, so it has arrived before its sender goes");
+        _bob = std::make_unique<Peer>(_dir->filePath(u"bob"_s), slowDisk);
+        const LinkEnds link = _link();
+        QVERIFY(link.isUp());
+        _alice->service.connect(link.first);
+        _bob->service.connect(link.second);
+
+        _alice->service.sendFile(_file(u"big.bin"_s, 64 * MiB));
+        QTRY_VERIFY(startedFile(*_bob) && startedFile(*_bob)->bytesDone > 0);
+        _alice.reset();
+
+        const FileEntryPtr atBob = startedFile(*_bob);
+        QTRY_COMPARE_WITH_TIMEOUT(atBob->state, FileState::Failed, 30000);
+        QVERIFY(!atBob->endedByPeer);
+        QVERIFY(waitForFuture(_bob->service.receivedAll(), 30000));
+        QCOMPARE(entriesOf(*_bob->paths.temporary), QStringList());
     }
 
     // A name of 250 bytes arrives twice with auto-save on: both files land whole in the temporary directory and in

@@ -50,7 +50,7 @@ FrameSender::FrameSender(PeerLink &link, QObject *parent)
     });
     connect(&_link, &PeerLink::completed, this, [this](PeerLink::Completion how) {
         if (how == PeerLink::Completion::Cancelled)
-            _stop(u"the peer cancelled the file"_s, FileState::Cancelled, true);
+            _onCancelledByPeer();
         else
             _stop(u"the link has ended"_s, FileState::Failed, false);
     });
@@ -117,6 +117,15 @@ void FrameSender::cancel(const FileEntryPtr &entry)
     _files.erase(waiting);
     Q_EMIT fileStopped(dropped.entry, FileState::Cancelled, false);
     dropped.promise->finish();
+}
+
+void FrameSender::_onCancelledByPeer()
+{
+    // The peer cancels only a file it is receiving. With none streaming here, that is the last one handed over whole:
+    // its last blocks were still in the network or waiting for the peer's disk.
+    if (!_streaming && _lastSent)
+        Q_EMIT fileStopped(std::exchange(_lastSent, nullptr), FileState::Cancelled, true);
+    _stop(u"the peer cancelled the file"_s, FileState::Cancelled, true);
 }
 
 void FrameSender::stop(const QString &reason)
@@ -287,6 +296,7 @@ void FrameSender::_finishFile()
 {
     Streaming done = std::move(*_streaming);
     _streaming.reset();
+    _lastSent = done.entry;
     Q_EMIT fileSent(done.entry);
     done.promise->finish();
 }

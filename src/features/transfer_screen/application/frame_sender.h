@@ -64,7 +64,8 @@ Q_SIGNALS:
     void fileMoved(const FileEntryPtr &entry);
     // Every byte of the entry's body was handed to the link.
     void fileSent(const FileEntryPtr &entry);
-    // The entry ended before it was sent whole, as `state` (Cancelled or Failed); `byPeer`: the peer cancelled it.
+    // The entry ended before it was sent whole, or before the peer had it all, as `state` (Cancelled or Failed);
+    // `byPeer`: the peer cancelled it.
     void fileStopped(const FileEntryPtr &entry, FileState state, bool byPeer);
 
 private:
@@ -92,6 +93,7 @@ private:
 
     // Ends what is streaming and queued as `state`, closing the link if a body was cut short.
     void _stop(const QString &reason, FileState state, bool byPeer);
+    void _onCancelledByPeer();
     void _pump();
     void _writeFrameStart(const FrameHead &head);
     void _startFile(FileJob job);
@@ -110,6 +112,8 @@ private:
     std::deque<FileJob> _files;
     quint64 _lastTicket = 0;
     std::optional<Streaming> _streaming;
+    // The file most recently handed over whole, which the peer may still be receiving.
+    FileEntryPtr _lastSent;
     std::optional<QString> _brokenReason;
     bool _pumping = false;
     std::shared_ptr<EventLoopMailbox> _mailbox;

@@ -268,7 +268,7 @@ void TransferController::_rewriteMessage(int row, const QString &line)
 {
     _messageModel.replace(row, line);
     if (_conversations)
-        _conversations->updateLine(_storedLines.take(row), line);
+        _conversations->updateLine(_storedLines.value(row), line);
     Q_EMIT messagesChanged();
 }
 

@@ -101,7 +101,7 @@ private:
     // Adds or rewrites the chat line of a file that is on the link or has ended; a file still waiting has none.
     void _showFileLine(const FileEntryPtr &entry);
     QString _fileLine(const FileEntry &entry) const;
-    // Returns the new line's row. A line that `mayChange` keeps its stored row for one rewrite.
+    // Returns the new line's row. A line that `mayChange` keeps its stored row for rewrites.
     int _addMessage(const QString &line, bool isOwn = false, bool mayChange = false);
     // Rewrites a line for good, in the store too.
     void _rewriteMessage(int row, const QString &line);
