@@ -144,8 +144,12 @@ private Q_SLOTS:
         qint64 peakInFlight = 0;
         connect(pair.first.get(), &PeerLink::bytesWritten, this,
             [&] { peakInFlight = std::max(peakInFlight, pair.first->bytesToWrite()); });
+        // Bytes handed to the link (arrived or still queued in it) when the file's sent event came.
         qint64 bytesAtEvent = -1;
-        connect(&side.service, &TransferService::transferEvent, this, [&] { bytesAtEvent = wire.byteCount; });
+        connect(&side.service, &TransferService::transferEvent, this, [&](const TransferEvent &event) {
+            if (std::holds_alternative<FileEvent>(event))
+                bytesAtEvent = wire.byteCount + pair.first->bytesToWrite();
+        });
 
         side.service.sendFile(path);
 

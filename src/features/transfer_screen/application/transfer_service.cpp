@@ -1,6 +1,7 @@
 #include "features/transfer_screen/application/transfer_service.h"
 
 #include "common/async.h"
+#include "common/event_loop_mailbox.h"
 #include "common/logging.h"
 #include "features/transfer_screen/application/file_copy.h"
 #include "features/transfer_screen/application/frame_sender.h"
@@ -70,6 +71,7 @@ TransferService::TransferService(
     , _picker(picker)
     , _selector(selector)
     , _beforeBodyWrite(std::move(beforeBodyWrite))
+    , _turns(new EventLoopMailbox(this))
 { }
 
 TransferService::~TransferService() = default;
@@ -277,5 +279,5 @@ void TransferService::_publish(const TransferEvent &event)
 
 void TransferService::_inTurn(std::function<void()> call)
 {
-    QMetaObject::invokeMethod(this, std::move(call), Qt::QueuedConnection);
+    _turns->post(std::move(call));
 }

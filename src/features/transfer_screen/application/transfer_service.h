@@ -13,6 +13,7 @@
 #include <functional>
 #include <memory>
 
+class EventLoopMailbox;
 class FilePicker;
 class FileSelector;
 class PathProvider;
@@ -73,12 +74,15 @@ private:
     // An entry changes when its event is published, so that whoever lists it sees the change and its event together.
     void _publishStop(const FileEntryPtr &entry, FileState state, bool byPeer);
     void _publish(const TransferEvent &event);
-    // Runs `call` from the event loop, after everything published before.
+    // Runs `call` from the event loop, after everything published before. Through a mailbox, which yields to the event
+    // loop between short turns: thousands of files picked at once publish thousands of events.
     void _inTurn(std::function<void()> call);
 
     PathProvider &_paths;
     FilePicker &_picker;
     FileSelector &_selector;
     const BodyWriteHook _beforeBodyWrite;
+    // Owned by the service: calls still posted when it goes are dropped with it.
+    EventLoopMailbox *_turns;
     std::unique_ptr<ServedLink> _current;
 };
