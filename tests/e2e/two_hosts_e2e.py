@@ -7,6 +7,7 @@ Runs inside ./scripts/isolated.sh (ctest is started there): the hosts are networ
 addresses in 198.51.100.0/24, so nothing reaches a real network."""
 
 import argparse
+import contextlib
 import hashlib
 import os
 import queue
@@ -148,6 +149,16 @@ class Host:
 
     def command(self, *arguments):
         return ["nsenter", "-t", self.holder, "-n", "-m", "-u", f"--wd={ROOT}", *arguments]
+
+    @contextlib.contextmanager
+    def sending_at_most(self, rate):
+        """Holds what this host sends to `rate` (in tc's units: "80mbit" is a good Wi-Fi) until the block ends."""
+        subprocess.run(self.command("tc", "qdisc", "add", "dev", "eth0", "root", "tbf", "rate", rate, "burst", "32kbit",
+                                    "latency", "400ms"), check=True)
+        try:
+            yield
+        finally:
+            subprocess.run(self.command("tc", "qdisc", "del", "dev", "eth0", "root"), check=True)
 
     def start_display(self):
         read_end, write_end = os.pipe()
@@ -334,17 +345,24 @@ class EndToEnd:
                    5, f"{peer.label}'s {tab} tab did not come into view")
 
     def file_rows(self, peer, count, timeout):
-        """Waits until peer's files tab shows at least `count` rows; returns (name, subtitle) of each row shown."""
+        """Waits until peer's files tab shows at least `count` rows; returns the name of each row shown."""
         def rows():
             names = peer.rows("fileList", "name")
             if len(names) < count:
                 return None
             # A new row's delegate is made at the list's next layout, a moment after the model grew.
-            subtitles = [peer.ask(f"get fileList/fileRow_{index}/subtitle text") for index in range(len(names))]
-            if not all(answer["ok"] for answer in subtitles):
-                return None
-            return list(zip(names, (answer["value"] for answer in subtitles)))
+            shown = [peer.ask(f"get fileList/fileRow_{index}/name text")["ok"] for index in range(len(names))]
+            return names if all(shown) else None
         return wait_until(rows, timeout, f"{peer.label} did not show {count} files")
+
+    def last_row_named(self, peer, name):
+        """The index of the newest row of peer's files tab that is named `name`."""
+        names = wait_until(lambda: (lambda shown: shown if name in shown else None)(peer.rows("fileList", "name")), 10,
+                           f"{peer.label} did not list {name}")
+        return len(names) - 1 - names[::-1].index(name)
+
+    def moving_part_way(self, peer, row):
+        return peer.rows("fileList", "isMoving")[row] and 0 < peer.rows("fileList", "progress")[row] < 1
 
     # --- the steps ------------------------------------------------------------------------------------------------
 
@@ -447,15 +465,20 @@ class EndToEnd:
     def send_files(self, sender, receiver, paths, first_row):
         sender.do("answer-pick " + " ".join(paths))
         sender.do("click attachButton")
-        rows = self.file_rows(receiver, first_row + len(paths), 60)[first_row:]
-        for (name, subtitle), path in zip(rows, paths):
+        names = self.file_rows(receiver, first_row + len(paths), 60)[first_row:]
+        for name, path in zip(names, paths):
             check(name == os.path.basename(path), f"{receiver.label} lists {name} where {path} was sent")
-        return rows
 
-    def check_received(self, receiver, rows, paths, subtitle):
-        for index, ((name, shown), path) in enumerate(zip(rows, paths)):
-            check(shown == subtitle, f"{receiver.label} shows {name} as «{shown}», expected «{subtitle}»")
-            copy = os.path.join(receiver.host.app_temp, name)
+    def wait_row_subtitle(self, peer, row, subtitle, timeout=10):
+        """Waits until row `row` of peer's files tab says `subtitle`: a row shows from the file's start, so it reads
+        as moving first."""
+        wait_until(lambda: peer.rows("fileList", "subtitle")[row] == subtitle, timeout,
+                   f"{peer.label}'s file row {row} does not read «{subtitle}»")
+
+    def check_received(self, receiver, first_row, paths, subtitle):
+        for index, path in enumerate(paths):
+            self.wait_row_subtitle(receiver, first_row + index, subtitle, 60)
+            copy = os.path.join(receiver.host.app_temp, os.path.basename(path))
             wait_until(lambda: os.path.exists(copy), 10, f"{copy} did not appear")
             check(sha256(copy) == sha256(path), f"{copy} differs from the {path} that was sent")
 
@@ -472,16 +495,16 @@ class EndToEnd:
         for peer in (alpha, beta):
             self.open_tab(peer, "files")
         from_alpha = self.make_outbox(alpha.host, "a")
-        rows = self.send_files(alpha, beta, from_alpha, 0)
-        self.check_received(beta, rows, from_alpha, "not saved")
+        self.send_files(alpha, beta, from_alpha, 0)
+        self.check_received(beta, 0, from_alpha, "not saved")
         self.check_pictures(beta, 0, "document")
-        sent = self.file_rows(alpha, 3, 10)
-        check([s for _, s in sent] == ["sent"] * 3, f"alpha shows its sent files as {sent}")
+        for row in range(3):
+            self.wait_row_subtitle(alpha, row, "sent")
         self.check_pictures(alpha, 0, "upload")
 
         from_beta = self.make_outbox(beta.host, "b")
-        rows = self.send_files(beta, alpha, from_beta, 3)
-        self.check_received(alpha, rows, from_beta, "not saved")
+        self.send_files(beta, alpha, from_beta, 3)
+        self.check_received(alpha, 3, from_beta, "not saved")
         self.check_pictures(alpha, 3, "document")
         chosen = os.path.join(alpha.host.home, "chosen.png")
         alpha.do(f"answer-save {chosen}")
@@ -628,10 +651,50 @@ class EndToEnd:
         beta.do("click backButton")
         beta.wait_gone("Chat with ", 10)
 
+    def step8_cancel_in_flight(self):
+        """A big file over a link held to Wi-Fi speed shows its progress on both ends; the sender cancels it part-way,
+        which ends the link, and the receiver keeps nothing of it."""
+        alpha, beta = self.peers["alpha"], self.peers["beta"]
+        self.connect(alpha, beta, BETA[1])
+        name = "throttled-a.bin"
+        big = os.path.join(alpha.host.outbox, name)
+        # About 20 s at 80 Mbit/s: the checks and screenshots below fit well inside.
+        write_random(big, 200 * MiB)
+        with alpha.host.sending_at_most("80mbit"):
+            for peer in (alpha, beta):
+                self.open_tab(peer, "chat")
+            alpha.do("answer-pick " + big)
+            alpha.do("click attachButton")
+            for peer, line in ((alpha, f"📤 Sending {name}: "), (beta, f"📥 Receiving {name}: ")):
+                wait_until(lambda: any(text.startswith(line) for text in peer.rows("chatList", "text")), 10,
+                           f"{peer.label}'s chat does not show «{line}…»")
+            self.screenshot("step8-moving-chat")
+            rows = {}
+            for peer in (alpha, beta):
+                self.open_tab(peer, "files")
+                rows[peer.label] = self.last_row_named(peer, name)
+                wait_until(lambda: self.moving_part_way(peer, rows[peer.label]), 10,
+                           f"{peer.label} does not show {name} part-way")
+            self.screenshot("step8-moving-files")
+            alpha.do(f"click fileList/fileRow_{rows['alpha']}/cancelButton")
+            for peer, subtitle in ((alpha, "Cancelled"), (beta, "Cancelled by the peer")):
+                self.wait_row_subtitle(peer, rows[peer.label], subtitle)
+                peer.wait_text("Link ended: a file in flight was cancelled", 10)
+                wait_until(lambda: peer.ask("get connectAgainButton visible")["ok"], 5,
+                           f"{peer.label} does not offer to connect again")
+            self.screenshot("step8-cancelled")
+        # Beta saves what it receives (step 4 turned that on): neither its temporary copy nor a saved one is kept.
+        for folder in (beta.host.app_temp, beta.host.downloads):
+            kept = [entry for entry in os.listdir(folder) if entry.startswith("throttled-a")]
+            check(not kept, f"beta keeps {kept} of the cancelled file in {folder}")
+        for peer in (alpha, beta):
+            peer.do("click backButton")
+            peer.wait_gone("Chat with ", 10)
+
     def steps(self):
         return [self.step1_each_lists_the_other, self.step2_connect, self.step3_texts, self.step4_files,
                 self.step5_back_and_again, self.step5b_typed_address, self.step6_dns_sd,
-                self.step7_peer_killed_mid_transfer]
+                self.step7_peer_killed_mid_transfer, self.step8_cancel_in_flight]
 
     def run(self):
         steps = self.steps()
