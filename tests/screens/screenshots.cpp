@@ -154,7 +154,7 @@ void showTab(QQuickView &view, int index)
 
 // The link cannot be held part-way through a file here, so the file goes whole and its entry and chat line are then
 // set back to where a transfer would stand.
-void setPartWay(TransferScreenRig &rig, FileState state, qint64 size, double done, double rate, const QString &line)
+void setPartWay(TransferScreenRig &rig, FileState state, qint64 size, double done, double rate)
 {
     const FileEntryPtr entry = rig.controller().files().constLast();
     entry->state = state;
@@ -163,7 +163,7 @@ void setPartWay(TransferScreenRig &rig, FileState state, qint64 size, double don
     entry->bytesPerSecond = rate;
     rig.controller().fileModel()->entryChanged(entry);
     TranscriptModel &transcript = *rig.controller().messageModel();
-    transcript.replace(transcript.rowCount() - 1, line);
+    transcript.replace(transcript.rowCount() - 1, TransferController::fileLine(*entry));
 }
 
 // Transfers under way: on the sending side a file moving, one waiting behind it and a text queued after them; on the
@@ -173,13 +173,14 @@ bool drawTransfers(QQuickView &view, TransferScreenRig &rig, const QDir &out)
     rig.open(QStringLiteral("Anna's phone"));
     if (!rig.sendFile(rig.outboxFile(QStringLiteral("holiday-video.mp4"))))
         return false;
-    setPartWay(rig, FileState::Moving, 200'000'000, 0.41, 9'800'000,
-        QStringLiteral("📤 holiday-video.mp4 · ") + FileRowsModel::progressText(82'000'000, 200'000'000, 9'800'000));
+    setPartWay(rig, FileState::Moving, 200'000'000, 0.41, 9'800'000);
     if (!rig.sendFile(rig.outboxFile(QStringLiteral("slides for Monday's meeting with the whole design team.pdf"))))
         return false;
-    setPartWay(rig, FileState::Waiting, 3'400'000, 0, 0,
-        QStringLiteral("📤 slides for Monday's meeting with the whole design team.pdf · waiting"));
+    setPartWay(rig, FileState::Waiting, 3'400'000, 0, 0);
+    // A file still waiting has no chat line yet: the chat shows the file moving and the text queued behind both.
     TranscriptModel &transcript = *rig.controller().messageModel();
+    transcript.clear();
+    transcript.append(TransferController::fileLine(*rig.controller().files().constFirst()), true);
     transcript.append(QStringLiteral("The slides are the second file"), true);
     transcript.setPending(transcript.rowCount() - 1, true);
     bool saved = grab(view, out.filePath(QStringLiteral("transfer-sending-chat.png")));
@@ -190,15 +191,12 @@ bool drawTransfers(QQuickView &view, TransferScreenRig &rig, const QDir &out)
     rig.open(QStringLiteral("Mark's laptop"));
     if (!rig.receiveFile(rig.outboxFile(QStringLiteral("site-backup.tar.gz"))))
         return false;
-    setPartWay(rig, FileState::Moving, 1'500'000'000, 0.17, 11'200'000,
-        QStringLiteral("📥 site-backup.tar.gz · ")
-            + FileRowsModel::progressText(255'000'000, 1'500'000'000, 11'200'000));
+    setPartWay(rig, FileState::Moving, 1'500'000'000, 0.17, 11'200'000);
     saved = grabInBothSchemes(view, out, QStringLiteral("transfer-receiving-chat")) && saved;
     showTab(view, 1);
     saved = grab(view, out.filePath(QStringLiteral("transfer-receiving-files.png"))) && saved;
     rig.controller().files().constLast()->endedByPeer = true;
-    setPartWay(rig, FileState::Cancelled, 1'500'000'000, 0.17, 0,
-        QStringLiteral("📥 site-backup.tar.gz · cancelled by the peer"));
+    setPartWay(rig, FileState::Cancelled, 1'500'000'000, 0.17, 0);
     saved = grab(view, out.filePath(QStringLiteral("transfer-cancelled-files.png"))) && saved;
     rig.router.pop();
     return saved;

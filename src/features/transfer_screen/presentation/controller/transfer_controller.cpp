@@ -218,19 +218,19 @@ void TransferController::_showFileLine(const FileEntryPtr &entry)
     if (found != _fileLines.constEnd()) {
         // Progress is not kept: only the line a file ends with.
         if (isFinal)
-            _rewriteMessage(*found, _fileLine(*entry));
+            _rewriteMessage(*found, fileLine(*entry));
         else
-            _messageModel.replace(*found, _fileLine(*entry));
+            _messageModel.replace(*found, fileLine(*entry));
         return;
     }
     // A file sent from here gets its line when it goes onto the link, which is its place in the stream; one that ended
     // while it waited never was there.
     if (entry->isSent && entry->state != FileState::Moving && entry->state != FileState::Done)
         return;
-    _fileLines.insert(entry.get(), _addMessage(_fileLine(*entry), entry->isSent, true));
+    _fileLines.insert(entry.get(), _addMessage(fileLine(*entry), entry->isSent, true));
 }
 
-QString TransferController::_fileLine(const FileEntry &entry) const
+QString TransferController::fileLine(const FileEntry &entry)
 {
     const QString mark = entry.isSent ? u"📤 "_s : u"📥 "_s;
     switch (entry.state) {

@@ -32,6 +32,8 @@ public:
     static inline const QString autoSaveKey = QStringLiteral("auto_save_files");
     // Starts the transcript line of a text typed after the link ended; the text follows.
     static inline const QString notSentPrefix = QStringLiteral("⚠ Not sent: ");
+    // The chat line that stands for a file where it now is: moving, done or stopped.
+    static QString fileLine(const FileEntry &entry);
 
     // `conversations` keeps what is shown for the next visit; without it the conversation lasts as long as this
     // controller.
@@ -100,7 +102,6 @@ private:
     void _onFileArrived(const FileEntryPtr &entry);
     // Adds or rewrites the chat line of a file that is on the link or has ended; a file still waiting has none.
     void _showFileLine(const FileEntryPtr &entry);
-    QString _fileLine(const FileEntry &entry) const;
     // Returns the new line's row. A line that `mayChange` keeps its stored row for rewrites.
     int _addMessage(const QString &line, bool isOwn = false, bool mayChange = false);
     // Rewrites a line for good, in the store too.
