@@ -5,11 +5,11 @@
 #include "common/logging.h"
 #include "features/transfer_screen/application/file_copy.h"
 #include "features/transfer_screen/application/transfer_service.h"
+#include "features/transfer_screen/presentation/controller/data_size.h"
 #include "platform/path_provider.h"
 #include "platform/preference_store.h"
 
 #include <QDir>
-#include <QLocale>
 
 using namespace Qt::StringLiterals;
 
@@ -235,12 +235,10 @@ QString TransferController::fileLine(const FileEntry &entry)
     const QString mark = entry.isSent ? u"📤 "_s : u"📥 "_s;
     switch (entry.state) {
     case FileState::Waiting:
-    case FileState::Moving: {
-        const QLocale locale;
+    case FileState::Moving:
         return mark
             + (entry.isSent ? tr("Sending %1: %2 of %3") : tr("Receiving %1: %2 of %3"))
-                  .arg(entry.name, locale.formattedDataSize(entry.bytesDone), locale.formattedDataSize(entry.size));
-    }
+                  .arg(entry.name, decimalDataSize(entry.bytesDone), decimalDataSize(entry.size));
     case FileState::Done:
         return mark + entry.name + (entry.isSent ? u" sent"_s : u" received"_s);
     case FileState::Cancelled:

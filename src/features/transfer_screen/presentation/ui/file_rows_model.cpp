@@ -1,5 +1,7 @@
 #include "features/transfer_screen/presentation/ui/file_rows_model.h"
 
+#include "features/transfer_screen/presentation/controller/data_size.h"
+
 #include "features/transfer_screen/presentation/controller/file_list_model.h"
 
 #include <QLocale>
@@ -11,12 +13,6 @@
 using namespace Qt::StringLiterals;
 
 namespace {
-
-// Decimal units, as file managers show them: "200.0 MB" is 200,000,000 bytes.
-QString dataSize(qint64 bytes)
-{
-    return QLocale().formattedDataSize(bytes, 1, QLocale::DataSizeSIFormat);
-}
 
 // A narrow row wraps the details only between parts: "9.8 MB/s" broken after its slash or space reads as nonsense.
 QString joined(QStringList parts)
@@ -68,7 +64,7 @@ QString FileRowsModel::details(const FileEntry &entry, const QString &diskName)
 {
     if (entry.state == FileState::Moving)
         return progressText(entry.bytesDone, entry.size, entry.bytesPerSecond);
-    QStringList parts { dataSize(entry.size) };
+    QStringList parts { decimalDataSize(entry.size) };
     if (entry.time.isValid())
         parts << QLocale().toString(entry.time.toLocalTime().time(), QLocale::ShortFormat);
     if (entry.state == FileState::Done && !diskName.isEmpty())
@@ -78,9 +74,9 @@ QString FileRowsModel::details(const FileEntry &entry, const QString &diskName)
 
 QString FileRowsModel::progressText(qint64 bytesDone, qint64 size, double bytesPerSecond)
 {
-    QStringList parts { tr("%1 of %2").arg(dataSize(bytesDone), dataSize(size)) };
+    QStringList parts { tr("%1 of %2").arg(decimalDataSize(bytesDone), decimalDataSize(size)) };
     if (bytesPerSecond > 0) {
-        parts << tr("%1/s").arg(dataSize(std::llround(bytesPerSecond)));
+        parts << tr("%1/s").arg(decimalDataSize(std::llround(bytesPerSecond)));
         parts << timeLeftText(std::llround(std::ceil(static_cast<double>(size - bytesDone) / bytesPerSecond)));
     }
     return joined(parts);
