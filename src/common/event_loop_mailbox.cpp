@@ -40,6 +40,16 @@ void EventLoopMailbox::_scheduleDrain()
 
 void EventLoopMailbox::_drain()
 {
+    _run(true);
+}
+
+void EventLoopMailbox::runPosted()
+{
+    _run(false);
+}
+
+void EventLoopMailbox::_run(bool yielding)
+{
     QElapsedTimer slice;
     slice.start();
     for (;;) {
@@ -47,13 +57,15 @@ void EventLoopMailbox::_drain()
             // Everything posted so far in one go, so posting threads seldom wait for the lock.
             QMutexLocker lock(&_mutex);
             if (_posted.empty()) {
-                _drainScheduled = false;
+                // A drain still scheduled after runPosted finds nothing and clears this itself.
+                if (yielding)
+                    _drainScheduled = false;
                 return;
             }
             _taken.swap(_posted);
         }
         while (!_taken.empty()) {
-            if (slice.nsecsElapsed() > drainSliceNs) {
+            if (yielding && slice.nsecsElapsed() > drainSliceNs) {
                 _scheduleDrain();
                 return;
             }

@@ -22,6 +22,8 @@ public:
 
     // Any thread.
     void post(std::function<void()> call);
+    // The mailbox's thread: runs every call posted so far, now, without yielding to the event loop.
+    void runPosted();
     // The mailbox's thread: calls not yet run are dropped, and so are later ones.
     void detach() { _detached = true; }
 
@@ -33,6 +35,8 @@ Q_SIGNALS:
 private:
     // The mailbox's thread: runs pending calls for a short while, then yields to the event loop if more are left.
     void _drain();
+    // Runs posted calls in order; `yielding`: for a short while only, scheduling a drain for the rest.
+    void _run(bool yielding);
     void _scheduleDrain();
 
     QMutex _mutex;

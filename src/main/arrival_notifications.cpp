@@ -13,13 +13,22 @@ ArrivalNotifications::ArrivalNotifications(
 
 void ArrivalNotifications::watch(const QAbstractItemModel &transcript, const QString &peer)
 {
+    // A file's line is told once the file has arrived (or stopped), not while it is still under way.
+    const auto announce = [this, peer](const QModelIndex &line) {
+        if (!line.data(TranscriptModel::IsOwnRole).toBool() && !line.data(TranscriptModel::IsUnderWayRole).toBool())
+            lineArrived(peer, line.data(TranscriptModel::TextRole).toString());
+    };
     connect(&transcript, &QAbstractItemModel::rowsInserted, this,
-        [this, &transcript, peer](const QModelIndex &parent, int first, int last) {
-            for (int row = first; row <= last && !parent.isValid(); ++row) {
-                const QModelIndex line = transcript.index(row, 0);
-                if (!line.data(TranscriptModel::IsOwnRole).toBool())
-                    lineArrived(peer, line.data(TranscriptModel::TextRole).toString());
-            }
+        [&transcript, announce](const QModelIndex &parent, int first, int last) {
+            for (int row = first; row <= last && !parent.isValid(); ++row)
+                announce(transcript.index(row, 0));
+        });
+    connect(&transcript, &QAbstractItemModel::dataChanged, this,
+        [announce](const QModelIndex &topLeft, const QModelIndex &bottomRight, const QList<int> &roles) {
+            if (!roles.contains(TranscriptModel::IsUnderWayRole))
+                return;
+            for (int row = topLeft.row(); row <= bottomRight.row(); ++row)
+                announce(topLeft.siblingAtRow(row));
         });
 }
 

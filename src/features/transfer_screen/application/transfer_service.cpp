@@ -277,6 +277,11 @@ void TransferService::_publish(const TransferEvent &event)
     _inTurn([this, event] { Q_EMIT transferEvent(event); });
 }
 
+void TransferService::publishPending()
+{
+    _turns->runPosted();
+}
+
 void TransferService::_inTurn(std::function<void()> call)
 {
     _turns->post(std::move(call));

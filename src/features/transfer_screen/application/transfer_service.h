@@ -33,6 +33,9 @@ public:
     // binary message of `link`. When `link` ends, its worker still handles everything that arrived on it and the
     // events follow; an incomplete file is removed. Sends issued from now on go to `link`.
     void connect(PeerLinkPtr link);
+    // Publishes at once every event still waiting for its turn. A caller that records a text where it goes on the wire
+    // calls it first: a file that already went onto the link has its event in that queue.
+    void publishPending();
     // Queues one text frame on the current link; it goes out after the file in flight, before files still waiting.
     // Returns a ticket when it waits behind a file: a TextSentEvent with it follows.
     std::optional<quint64> sendText(const QString &text);

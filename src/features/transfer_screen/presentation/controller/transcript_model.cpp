@@ -36,6 +36,8 @@ QVariant TranscriptModel::data(const QModelIndex &index, int role) const
         return QLocale().toString(stamp.time.time(), QLocale::ShortFormat);
     case IsPendingRole:
         return stamp.isPending;
+    case IsUnderWayRole:
+        return stamp.isUnderWay;
     default:
         return {};
     }
@@ -44,16 +46,16 @@ QVariant TranscriptModel::data(const QModelIndex &index, int role) const
 QHash<int, QByteArray> TranscriptModel::roleNames() const
 {
     return { { TextRole, "text" }, { ShownTextRole, "shownText" }, { IsCutRole, "isCut" },
-        { LinkedTextRole, "linkedText" }, { IsOwnRole, "isOwn" }, { TimeRole, "time" },
-        { IsPendingRole, "isPending" } };
+        { LinkedTextRole, "linkedText" }, { IsOwnRole, "isOwn" }, { TimeRole, "time" }, { IsPendingRole, "isPending" },
+        { IsUnderWayRole, "isUnderWay" } };
 }
 
-void TranscriptModel::append(const QString &line, bool isOwn, const QDateTime &time)
+void TranscriptModel::append(const QString &line, bool isOwn, const QDateTime &time, bool isUnderWay)
 {
     const int row = static_cast<int>(_lines.size());
     beginInsertRows(QModelIndex(), row, row);
     _lines.append(line);
-    _stamps.append({ isOwn, time.isValid() ? time : _clock() });
+    _stamps.append({ isOwn, time.isValid() ? time : _clock(), false, isUnderWay });
     endInsertRows();
 }
 
@@ -67,6 +69,12 @@ void TranscriptModel::setPending(int row, bool isPending)
 {
     _stamps[row].isPending = isPending;
     Q_EMIT dataChanged(index(row), index(row), { IsPendingRole });
+}
+
+void TranscriptModel::setUnderWay(int row, bool isUnderWay)
+{
+    _stamps[row].isUnderWay = isUnderWay;
+    Q_EMIT dataChanged(index(row), index(row), { IsUnderWayRole });
 }
 
 void TranscriptModel::clear()

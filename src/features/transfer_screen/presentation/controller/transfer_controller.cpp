@@ -93,6 +93,8 @@ void TransferController::sendText()
         _addMessage(notSentPrefix + text, true);
         return;
     }
+    // A file that went onto the link before this text gets its line first, as on the wire.
+    _service.publishPending();
     const std::optional<quint64> ticket = _service.sendText(text);
     const int row = _addMessage(text, true, ticket.has_value());
     if (!ticket)
@@ -217,17 +219,20 @@ void TransferController::_showFileLine(const FileEntryPtr &entry)
     const auto found = _fileLines.constFind(entry.get());
     if (found != _fileLines.constEnd()) {
         // Progress is not kept: only the line a file ends with.
-        if (isFinal)
-            _rewriteMessage(*found, fileLine(*entry));
-        else
+        if (!isFinal) {
             _messageModel.replace(*found, fileLine(*entry));
+            return;
+        }
+        _rewriteMessage(*found, fileLine(*entry));
+        _messageModel.setUnderWay(*found, false);
         return;
     }
     // A file sent from here gets its line when it goes onto the link, which is its place in the stream; one that ended
     // while it waited never was there.
     if (entry->isSent && entry->state != FileState::Moving && entry->state != FileState::Done)
         return;
-    _fileLines.insert(entry.get(), _addMessage(fileLine(*entry), entry->isSent, true));
+    const int row = _addMessage(fileLine(*entry), entry->isSent, true, !isFinal);
+    _fileLines.insert(entry.get(), row);
 }
 
 QString TransferController::fileLine(const FileEntry &entry)
@@ -249,9 +254,9 @@ QString TransferController::fileLine(const FileEntry &entry)
     return QString();
 }
 
-int TransferController::_addMessage(const QString &line, bool isOwn, bool mayChange)
+int TransferController::_addMessage(const QString &line, bool isOwn, bool mayChange, bool isUnderWay)
 {
-    _messageModel.append(line, isOwn);
+    _messageModel.append(line, isOwn, {}, isUnderWay);
     const int row = _messageModel.rowCount() - 1;
     if (_conversations && _peer) {
         const qint64 id = _conversations->appendLine(*_peer, { line, isOwn, _messageModel.timeAt(row) });

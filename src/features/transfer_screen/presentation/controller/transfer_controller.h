@@ -103,7 +103,7 @@ private:
     // Adds or rewrites the chat line of a file that is on the link or has ended; a file still waiting has none.
     void _showFileLine(const FileEntryPtr &entry);
     // Returns the new line's row. A line that `mayChange` keeps its stored row for rewrites.
-    int _addMessage(const QString &line, bool isOwn = false, bool mayChange = false);
+    int _addMessage(const QString &line, bool isOwn = false, bool mayChange = false, bool isUnderWay = false);
     // Rewrites a line for good, in the store too.
     void _rewriteMessage(int row, const QString &line);
     void _addFile(const FileEntryPtr &entry);
