@@ -119,6 +119,19 @@ private:
         return { opened.result(), accepted.at(0).at(0).value<PeerLinkPtr>() };
     }
 
+    // Gives Bob a slow disk and joins the two services by a new link of the row's kind; neither end when it could not
+    // be opened.
+    LinkEnds _serviceLinkToSlowBob()
+    {
+        _bob = std::make_unique<Peer>(_dir->filePath(u"bob"_s), slowDisk);
+        const LinkEnds link = _link();
+        if (link.isUp()) {
+            _alice->service.connect(link.first);
+            _bob->service.connect(link.second);
+        }
+        return link;
+    }
+
     LinkIoThread _io;
     std::unique_ptr<WsServer> _server;
     qint64 _port = 0;
@@ -215,11 +228,8 @@ private Q_SLOTS:
     // UI needs, and the end reads the whole size.
     void progressOnBothEndsIsMonotoneThrottledAndEndsAtTheSize()
     {
-        _bob = std::make_unique<Peer>(_dir->filePath(u"bob"_s), slowDisk);
-        const LinkEnds link = _link();
+        const LinkEnds link = _serviceLinkToSlowBob();
         QVERIFY(link.isUp());
-        _alice->service.connect(link.first);
-        _bob->service.connect(link.second);
         constexpr qint64 size = 48 * MiB;
         QList<qint64> reported[2];
         for (int side = 0; side < 2; ++side) {
@@ -328,11 +338,8 @@ private Q_SLOTS:
         QFETCH(bool, senderCancels);
         if (senderCancels && !webSocket)
             QSKIP("the in-memory link takes a whole file at once, so its sender has no file in flight for long");
-        _bob = std::make_unique<Peer>(_dir->filePath(u"bob"_s), slowDisk);
-        const LinkEnds link = _link();
+        const LinkEnds link = _serviceLinkToSlowBob();
         QVERIFY(link.isUp());
-        _alice->service.connect(link.first);
-        _bob->service.connect(link.second);
         QSignalSpy aliceEnded(link.first.get(), &PeerLink::completed);
         QSignalSpy bobEnded(link.second.get(), &PeerLink::completed);
 
@@ -369,11 +376,8 @@ private Q_SLOTS:
         QFETCH_GLOBAL(bool, webSocket);
         if (!webSocket)
             QSKIP("the in-memory link takes a whole file at once, so it has arrived before its sender goes");
-        _bob = std::make_unique<Peer>(_dir->filePath(u"bob"_s), slowDisk);
-        const LinkEnds link = _link();
+        const LinkEnds link = _serviceLinkToSlowBob();
         QVERIFY(link.isUp());
-        _alice->service.connect(link.first);
-        _bob->service.connect(link.second);
 
         _alice->service.sendFile(_file(u"big.bin"_s, 64 * MiB));
         QTRY_VERIFY(startedFile(*_bob) && startedFile(*_bob)->bytesDone > 0);
