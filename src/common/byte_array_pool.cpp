@@ -22,11 +22,11 @@ ByteArrayPool::ByteArrayPool(std::size_t maxKept, qsizetype largestKept)
 
 QByteArray ByteArrayPool::acquire(qsizetype size)
 {
-    for (auto it = _kept.begin(); it != _kept.end(); ++it) {
+    for (auto it = _kept.rbegin(); it != _kept.rend(); ++it) {
         if (it->capacity() < size || !releasedByEveryOtherHolder(*it))
             continue;
         QByteArray array = std::move(*it);
-        _kept.erase(it);
+        _kept.erase(std::next(it).base());
         array.resize(size);
         return array;
     }

@@ -13,8 +13,8 @@ public:
     // (and freed by its last holder), and a larger array is never kept.
     ByteArrayPool(std::size_t maxKept, qsizetype largestKept);
 
-    // An array of `size` bytes, its contents unspecified: a kept array nobody else holds any more when one has the
-    // room, else a new one.
+    // An array of `size` bytes, its contents unspecified: the kept array last let go of by every other holder when one
+    // has the room (its memory is the likeliest to be in a cache still), else a new one.
     QByteArray acquire(qsizetype size);
     // Remembers `array` so that its memory is reused once all other copies of it are gone.
     void keep(const QByteArray &array);

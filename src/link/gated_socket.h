@@ -8,6 +8,7 @@
 #include <boost/beast/websocket/teardown.hpp>
 
 #include <functional>
+#include <limits>
 #include <memory>
 #include <utility>
 
@@ -38,7 +39,13 @@ public:
     template<class ConstBuffers, class Handler> void writeFrames(const ConstBuffers &buffers, Handler handler)
     {
         _linkWriting = true;
-        boost::asio::async_write(_socket, buffers,
+        // Asio's default condition hands the socket at most 64 KiB a call: a 1 MiB block took 16 system calls and as
+        // many waits for the socket, twice the sender's CPU of a blocking copy. The kernel takes what its send buffer
+        // holds either way.
+        const auto untilAllWritten = [](boost::system::error_code error, std::size_t) {
+            return error ? 0 : std::numeric_limits<std::size_t>::max();
+        };
+        boost::asio::async_write(_socket, buffers, untilAllWritten,
             [this, handler = std::move(handler)](boost::system::error_code error, std::size_t bytes) mutable {
                 _linkWriting = false;
                 if (std::unique_ptr<HeldWrite> held = std::move(_held))

@@ -7,6 +7,12 @@ namespace {
 
 constexpr qsizetype mib = 1024 * 1024;
 
+// Where an array's bytes are. As a plain pointer: QCOMPARE would compare two char pointers as strings.
+const void *memoryOf(const QByteArray &array)
+{
+    return array.constData();
+}
+
 } // namespace
 
 class TestByteArrayPool : public QObject {
@@ -19,16 +25,16 @@ private Q_SLOTS:
         ByteArrayPool pool(4, mib);
         QByteArray sent = pool.acquire(mib);
         sent.fill('a');
-        const char *memory = sent.constData();
+        const void *memory = memoryOf(sent);
         pool.keep(sent);
 
         QByteArray whileHeld = pool.acquire(mib);
-        QVERIFY(whileHeld.constData() != memory);
+        QVERIFY(memoryOf(whileHeld) != memory);
         QCOMPARE(sent, QByteArray(mib, 'a'));
 
         sent = QByteArray();
         const QByteArray reused = pool.acquire(mib / 2);
-        QCOMPARE(reused.constData(), memory);
+        QCOMPARE(memoryOf(reused), memory);
         QCOMPARE(reused.size(), mib / 2);
     }
 
@@ -37,13 +43,28 @@ private Q_SLOTS:
     {
         ByteArrayPool pool(4, mib);
         QByteArray block = pool.acquire(mib);
-        const char *memory = block.constData();
+        const void *memory = memoryOf(block);
         pool.keep(block);
         QThread *reader = QThread::create([held = std::move(block)]() mutable { held = QByteArray(); });
         reader->start();
         QVERIFY(reader->wait());
         delete reader;
-        QCOMPARE(pool.acquire(mib).constData(), memory);
+        QCOMPARE(memoryOf(pool.acquire(mib)), memory);
+    }
+
+    // Of several free arrays the one kept last comes back first: its bytes were the last to pass through a cache, so a
+    // reader thread filling it again writes to memory it still has close by.
+    void reusesTheArrayKeptLastFirst()
+    {
+        ByteArrayPool pool(4, mib);
+        QByteArray first = pool.acquire(mib);
+        QByteArray second = pool.acquire(mib);
+        const void *secondMemory = memoryOf(second);
+        pool.keep(first);
+        pool.keep(second);
+        first = QByteArray();
+        second = QByteArray();
+        QCOMPARE(memoryOf(pool.acquire(mib)), secondMemory);
     }
 
     void allocatesExactlyTheSizeAskedFor()
@@ -60,11 +81,11 @@ private Q_SLOTS:
     {
         ByteArrayPool pool(2, mib);
         QByteArray small = pool.acquire(1000);
-        const char *smallMemory = small.constData();
+        const void *smallMemory = memoryOf(small);
         pool.keep(small);
         small = QByteArray();
-        QVERIFY(pool.acquire(mib).constData() != smallMemory);
-        QCOMPARE(pool.acquire(500).constData(), smallMemory);
+        QVERIFY(memoryOf(pool.acquire(mib)) != smallMemory);
+        QCOMPARE(memoryOf(pool.acquire(500)), smallMemory);
     }
 
     // What the pool holds is bounded: arrays over the size limit are not kept, and the oldest goes beyond the count.
