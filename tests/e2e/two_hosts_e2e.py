@@ -236,6 +236,9 @@ class Peer:
         return answer
 
     def do(self, line, timeout=60):
+        if line.startswith("click "):
+            # A page still sliding in takes no clicks: on a fast machine a refusal can arrive while it does.
+            wait_until(lambda: self.get("stack", "busy") is False, 5, f"{self.label}'s page did not settle")
         answer = self.ask(line, timeout)
         if not answer["ok"]:
             shown = f"; it shows {answer['texts']}" if "texts" in answer else ""

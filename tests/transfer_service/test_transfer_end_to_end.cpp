@@ -1,3 +1,4 @@
+#include "features/transfer_screen/application/frame_sender.h"
 #include "features/transfer_screen/application/transfer_service.h"
 #include "features/transfer_screen/presentation/controller/transfer_controller.h"
 #include "link/ws_client.h"
@@ -298,28 +299,73 @@ private Q_SLOTS:
         QVERIFY(!typed.data(TranscriptModel::IsPendingRole).toBool());
     }
 
-    // A waiting file leaves the queue without touching the link: the peer never hears of it and the rest go on.
+    void cancellingAWaitingFileDropsItAlone_data()
+    {
+        QTest::addColumn<int>("waiting"); // small files behind the first
+        QTest::addColumn<int>("cancelled"); // the index among them of the one cancelled
+        // The first file leaves room in the sender's read budget, so the files behind it are opened and read at once.
+        QTest::newRow("read ahead") << 3 << 1;
+        QTest::newRow("beyond the files read ahead")
+            << int(FrameSender::maxFilesAhead) + 8 << int(FrameSender::maxFilesAhead) + 4;
+    }
+    // A waiting file, read ahead of the link or not, leaves the queue without touching the link: the peer never hears
+    // of it and the rest go on, whole.
     void cancellingAWaitingFileDropsItAlone()
+    {
+        QFETCH(int, waiting);
+        QFETCH(int, cancelled);
+        const LinkEnds link = _serviceLinkToSlowBob();
+        QVERIFY(link.isUp());
+        QStringList files { _file(u"first.bin"_s, 3 * MiB + MiB / 2) };
+        for (int i = 0; i < waiting; ++i)
+            files << _file(u"waiting-%1.bin"_s.arg(i), 10 + i, i);
+
+        QFuture<void> sent = _alice->service.sendFiles(files);
+        QTRY_VERIFY(startedFile(*_alice, waiting));
+        const FileEntryPtr dropped = startedFile(*_alice, 1 + cancelled);
+        QCOMPARE(dropped->state, FileState::Waiting);
+        _alice->service.cancel(dropped);
+
+        QVERIFY(waitForFuture(sent, 60000));
+        QVERIFY(!futureFailed(sent));
+        const QString droppedPath = files.takeAt(1 + cancelled);
+        QTRY_COMPARE_WITH_TIMEOUT(_bob->outcomes.size(), files.size(), 60000);
+        const QList<FileEntry> received = arrivedFiles(*_bob);
+        for (qsizetype i = 0; i < files.size(); ++i) {
+            QCOMPARE(received.at(i).name, QFileInfo(files.at(i)).fileName());
+            QCOMPARE(fileSha256(received.at(i).path), fileSha256(files.at(i)));
+        }
+        QCOMPARE(dropped->path, droppedPath);
+        QCOMPARE(dropped->state, FileState::Cancelled);
+        QVERIFY(!dropped->endedByPeer);
+        QVERIFY(!link.first->isCompleted());
+    }
+
+    // Many files picked at once are read ahead of the link, a budget's worth at a time: each arrives whole and in the
+    // order picked, a large one among them included, and one that cannot be read fails alone.
+    void manyFilesPickedAtOnceArriveWholeInOrder()
     {
         const LinkEnds link = _link();
         QVERIFY(link.isUp());
         _alice->service.connect(link.first);
         _bob->service.connect(link.second);
+        QStringList files;
+        for (int i = 0; i < 100; ++i)
+            files << _file(u"file-%1.bin"_s.arg(i), i == 10 ? 3 * MiB + 5 : i * 97, i);
+        const QString unreadable = files.at(50);
+        QVERIFY(QFile::remove(unreadable));
 
-        QFuture<void> sent = _alice->service.sendFiles(
-            { _file(u"first.bin"_s, 4 * MiB), _file(u"second.bin"_s, 10), _file(u"third.bin"_s, 20) });
-        QTRY_VERIFY(startedFile(*_alice, 2));
-        const FileEntryPtr second = startedFile(*_alice, 1);
-        QCOMPARE(second->state, FileState::Waiting);
-        _alice->service.cancel(second);
-
+        QFuture<void> sent = _alice->service.sendFiles(files);
         QVERIFY(waitForFuture(sent, 60000));
-        QVERIFY(!futureFailed(sent));
-        QTRY_COMPARE_WITH_TIMEOUT(_bob->outcomes.size(), 2, 60000);
-        QCOMPARE(
-            describeEvents(*_bob, false), (QStringList { u"file:first.bin:received"_s, u"file:third.bin:received"_s }));
-        QCOMPARE(second->state, FileState::Cancelled);
-        QVERIFY(!second->endedByPeer);
+        QVERIFY(futureFailed(sent));
+        files.removeOne(unreadable);
+        QTRY_COMPARE_WITH_TIMEOUT(_bob->outcomes.size(), files.size(), 60000);
+        const QList<FileEntry> received = arrivedFiles(*_bob);
+        for (qsizetype i = 0; i < files.size(); ++i) {
+            QCOMPARE(received.at(i).name, QFileInfo(files.at(i)).fileName());
+            QCOMPARE(fileSha256(received.at(i).path), fileSha256(files.at(i)));
+        }
+        QCOMPARE(startedFile(*_alice, 50)->state, FileState::Failed);
         QVERIFY(!link.first->isCompleted());
     }
 

@@ -109,14 +109,19 @@ void FrameSender::cancel(const FileEntryPtr &entry)
         _stop(u"the file in flight was cancelled"_s, FileState::Cancelled, false);
         return;
     }
-    const auto waiting
-        = std::find_if(_files.begin(), _files.end(), [&](const FileJob &job) { return job.entry == entry; });
-    if (waiting == _files.end())
-        return;
-    const FileJob dropped = *waiting;
-    _files.erase(waiting);
-    Q_EMIT fileStopped(dropped.entry, FileState::Cancelled, false);
-    dropped.promise->finish();
+    const auto drop = [this](auto &queue, auto at) {
+        const FileEntryPtr dropped = at->entry;
+        const std::shared_ptr<QPromise<void>> promise = at->promise;
+        queue.erase(at);
+        Q_EMIT fileStopped(dropped, FileState::Cancelled, false);
+        promise->finish();
+    };
+    // A file read ahead is not on the link yet either; its blocks still on their way are dropped as they come.
+    const auto isEntry = [&](const auto &file) { return file.entry == entry; };
+    if (const auto ahead = std::find_if(_ahead.begin(), _ahead.end(), isEntry); ahead != _ahead.end())
+        drop(_ahead, ahead);
+    else if (const auto waiting = std::find_if(_files.begin(), _files.end(), isEntry); waiting != _files.end())
+        drop(_files, waiting);
 }
 
 void FrameSender::_onCancelledByPeer()
@@ -139,7 +144,7 @@ void FrameSender::_stop(const QString &reason, FileState state, bool byPeer)
         return;
     _brokenReason = reason;
     if (_streaming) {
-        Streaming cut = std::move(*_streaming);
+        OpenFile cut = std::move(*_streaming);
         _streaming.reset();
         // The peer already expects the rest of the body; only ending the link tells it that nothing more will come,
         // and whether this side cancelled.
@@ -158,6 +163,10 @@ void FrameSender::_stop(const QString &reason, FileState state, bool byPeer)
     for (const TextJob &text : std::exchange(_texts, {})) {
         if (text.ticket)
             Q_EMIT textLeft(text.ticket, false);
+    }
+    for (const OpenFile &file : std::exchange(_ahead, {})) {
+        Q_EMIT fileStopped(file.entry, FileState::Failed, false);
+        fail(*file.promise, reason);
     }
     for (const FileJob &job : std::exchange(_files, {})) {
         Q_EMIT fileStopped(job.entry, FileState::Failed, false);
@@ -185,11 +194,18 @@ void FrameSender::_pump()
                 Q_EMIT textLeft(text.ticket, true);
             continue;
         }
+        if (!_ahead.empty()) {
+            OpenFile next = std::move(_ahead.front());
+            _ahead.pop_front();
+            _startFile(std::move(next));
+            continue;
+        }
         if (_files.empty())
             return;
         FileJob job = std::move(_files.front());
         _files.pop_front();
-        _startFile(std::move(job));
+        if (std::optional<OpenFile> file = _open(std::move(job)))
+            _startFile(std::move(*file));
     }
 }
 
@@ -199,48 +215,84 @@ void FrameSender::_writeFrameStart(const FrameHead &head)
     _link.sendBinaryMessage(head.header);
 }
 
-void FrameSender::_startFile(FileJob job)
+std::optional<FrameSender::OpenFile> FrameSender::_open(FileJob job)
 {
-    FileEntry &entry = *job.entry;
-    auto file = std::make_shared<QFile>(entry.path);
+    auto file = std::make_shared<QFile>(job.entry->path);
     if (!file->open(QIODevice::ReadOnly)) {
         // Nothing of this frame is on the link yet, so the frames behind it can still go.
         Q_EMIT fileStopped(job.entry, FileState::Failed, false);
-        fail(*job.promise, u"cannot read %1: %2"_s.arg(entry.path, file->errorString()));
-        return;
+        fail(*job.promise, u"cannot read %1: %2"_s.arg(job.entry->path, file->errorString()));
+        return std::nullopt;
     }
+    const qint64 size = file->size();
+    return OpenFile { std::move(file), std::move(job.entry), std::move(job.promise), size, size, size,
+        ProgressMeter() };
+}
+
+void FrameSender::_startFile(OpenFile file)
+{
+    FileEntry &entry = *file.entry;
     entry.name = QFileInfo(entry.path).fileName();
-    entry.size = file->size();
+    entry.size = file.size;
     entry.bytesDone = 0;
     entry.state = FileState::Moving;
     _writeFrameStart(fileFrameHead(entry.name, entry.size));
-    _streaming
-        = Streaming { std::move(file), job.entry, entry.size, std::move(job.promise), entry.size, 0, ProgressMeter() };
-    _streaming->meter.advance(0);
-    Q_EMIT fileMoved(job.entry);
+    file.meter.advance(0);
+    const FileEntryPtr started = file.entry;
+    _streaming = std::move(file);
+    Q_EMIT fileMoved(started);
 }
 
-// Asks for blocks while the link and the reader hold less than the limit; true once the whole body is out.
+// True once the whole body is out.
 bool FrameSender::_streamBody()
 {
-    Streaming &current = *_streaming;
-    if (current.toSend == 0) {
+    if (_streaming->toSend == 0) {
         _finishFile();
         return true;
     }
-    while (current.toRead > 0 && _link.bytesToWrite() + current.reading < maxBytesInFlight)
-        _readBlock(current);
+    _readAhead();
     return false;
+}
+
+void FrameSender::_readAhead()
+{
+    while (_link.bytesToWrite() + _reading < maxBytesInFlight) {
+        OpenFile *next = _nextToRead();
+        if (!next)
+            return;
+        _readBlock(*next);
+    }
+}
+
+FrameSender::OpenFile *FrameSender::_nextToRead()
+{
+    // Reads go in queue order, so only the last file opened can have blocks left.
+    if (_streaming && _streaming->toRead > 0)
+        return &*_streaming;
+    if (!_ahead.empty() && _ahead.back().toRead > 0)
+        return &_ahead.back();
+    while (_ahead.size() < maxFilesAhead && !_files.empty()) {
+        FileJob job = std::move(_files.front());
+        _files.pop_front();
+        std::optional<OpenFile> file = _open(std::move(job));
+        if (!file)
+            continue;
+        _ahead.push_back(std::move(*file));
+        // An empty file has nothing to read.
+        if (_ahead.back().toRead > 0)
+            return &_ahead.back();
+    }
+    return nullptr;
 }
 
 // The reader runs one read at a time, in the order asked, prepares each block for the link and hands it back through
 // the mailbox.
-void FrameSender::_readBlock(Streaming &current)
+void FrameSender::_readBlock(OpenFile &current)
 {
     const qint64 size = std::min(blockSize, current.toRead);
     const bool last = size == current.toRead;
     current.toRead -= size;
-    current.reading += size;
+    _reading += size;
     std::function<void()> read = [this, mailbox = _mailbox, file = current.file, block = _blocks.acquire(size), last,
                                      preparation = _link.preparation()]() mutable {
         markTakenOver(&readerHandOff);
@@ -259,11 +311,12 @@ void FrameSender::_readBlock(Streaming &current)
 void FrameSender::_onBlockRead(
     const std::shared_ptr<QFile> &file, qint64 asked, const PreparedMessage &block, bool moreAfter)
 {
-    // The send was stopped while the block was read.
+    _reading -= asked;
+    // The send was stopped, or the file read ahead was cancelled, while the block was read. A block of a file read
+    // ahead comes only after every block of the files before it, by when that file is on the link.
     if (!_streaming || _streaming->file != file)
         return;
-    Streaming &current = *_streaming;
-    current.reading -= asked;
+    OpenFile &current = *_streaming;
     // A regular file gives less than asked only at its end.
     if (block.bytes.size() < asked) {
         stop(u"%1 became shorter while it was sent"_s.arg(file->fileName()));
@@ -280,7 +333,7 @@ void FrameSender::_onBlockRead(
     _pump();
 }
 
-void FrameSender::_reportProgress(Streaming &current)
+void FrameSender::_reportProgress(OpenFile &current)
 {
     FileEntry &entry = *current.entry;
     // What the network took: what was handed over less what the link still holds (a text's few bytes at most besides).
@@ -294,7 +347,7 @@ void FrameSender::_reportProgress(Streaming &current)
 
 void FrameSender::_finishFile()
 {
-    Streaming done = std::move(*_streaming);
+    OpenFile done = std::move(*_streaming);
     _streaming.reset();
     _lastSent = done.entry;
     Q_EMIT fileSent(done.entry);

@@ -26,8 +26,11 @@ class QFile;
 // (a file waiting in the queue is not on the link yet, and a text should not wait for all of them), so a text issued
 // while a file streams goes out right after that file. A file body is read block by block on a
 // reader thread (a read that waits for the disk must not hold the UI thread), ahead of the link by at most
-// `maxBytesInFlight` together with what the link holds, so memory stays flat whatever the file's size. A file body is
-// prepared for the link on the reader thread too (a WebSocket client masks it there, while it is in that core's cache).
+// `maxBytesInFlight` together with what the link holds, so memory stays flat whatever the file's size. Once the file on
+// the link has all its blocks asked for, the reader goes on with the files waiting behind it (up to `maxFilesAhead` of
+// them opened), so a pick of many small files does not wait for a round trip to the reader between two files; a file
+// read ahead still waits, and is dropped as such, until its header goes out. A file body is prepared for the link on
+// the reader thread too (a WebSocket client masks it there, while it is in that core's cache).
 // A file body is exactly the size announced in its header; if that cannot hold (the file changed length, the link ended
 // or the sender was stopped mid-frame) the link is closed so the peer never waits for bytes that will not come, and
 // everything still queued fails. Each file's entry is kept up to date while it moves: state, bytes done (those the
@@ -37,6 +40,8 @@ class FrameSender : public QObject {
 public:
     static constexpr qint64 blockSize = 1024 * 1024;
     static constexpr qint64 maxBytesInFlight = 4 * blockSize;
+    // Files opened for reading ahead at most, besides the one on the link: each holds a descriptor until it is sent.
+    static constexpr std::size_t maxFilesAhead = 32;
 
     explicit FrameSender(PeerLink &link, QObject *parent = nullptr);
     ~FrameSender() override;
@@ -78,16 +83,18 @@ private:
         FileEntryPtr entry;
         std::shared_ptr<QPromise<void>> promise;
     };
-    struct Streaming {
+    // A file opened for sending: the one on the link, or one read ahead of it.
+    struct OpenFile {
         // Shared with the reader thread while a block is being read.
         std::shared_ptr<QFile> file;
         FileEntryPtr entry;
+        std::shared_ptr<QPromise<void>> promise;
+        // The body's size, as announced in its header.
+        qint64 size = 0;
         // Bytes of the body not yet handed to the link.
         qint64 toSend = 0;
-        std::shared_ptr<QPromise<void>> promise;
-        // Bytes not yet asked of the reader, and bytes asked that have not come back.
+        // Bytes not yet asked of the reader.
         qint64 toRead = 0;
-        qint64 reading = 0;
         ProgressMeter meter;
     };
 
@@ -96,14 +103,21 @@ private:
     void _onCancelledByPeer();
     void _pump();
     void _writeFrameStart(const FrameHead &head);
-    void _startFile(FileJob job);
+    // Opens the job's file; nothing when it cannot be read, which fails the job (nothing of it is on the link).
+    std::optional<OpenFile> _open(FileJob job);
+    void _startFile(OpenFile file);
     bool _streamBody();
-    void _readBlock(Streaming &current);
+    // Asks the reader for blocks, of the file on the link first and then of those behind it, while the link and the
+    // reader hold less than the limit.
+    void _readAhead();
+    // The next file with blocks left to ask for; opens the next waiting file when all those opened have none.
+    OpenFile *_nextToRead();
+    void _readBlock(OpenFile &current);
     // `block` holds what could be read of the `asked` bytes, prepared for the link; `moreAfter` tells whether the file
     // goes on after the body's last block.
     void _onBlockRead(const std::shared_ptr<QFile> &file, qint64 asked, const PreparedMessage &block, bool moreAfter);
     void _finishFile();
-    void _reportProgress(Streaming &current);
+    void _reportProgress(OpenFile &current);
 
     PeerLink &_link;
     // Blocks the link holds or the reader fills: up to the in-flight limit, and one more.
@@ -111,7 +125,11 @@ private:
     std::deque<TextJob> _texts;
     std::deque<FileJob> _files;
     quint64 _lastTicket = 0;
-    std::optional<Streaming> _streaming;
+    // The file whose frame is on the link, and the files read ahead behind it, in queue order.
+    std::optional<OpenFile> _streaming;
+    std::deque<OpenFile> _ahead;
+    // Bytes asked of the reader that have not come back.
+    qint64 _reading = 0;
     // The file most recently handed over whole, which the peer may still be receiving.
     FileEntryPtr _lastSent;
     std::optional<QString> _brokenReason;
