@@ -43,6 +43,7 @@
 #include <QJsonObject>
 #include <QMap>
 #include <QProcessEnvironment>
+#include <QThread>
 #include <QTimer>
 
 #include <arpa/inet.h>
@@ -72,6 +73,8 @@ constexpr int roleTimeLimitSeconds = 900;
 constexpr int startupRuns = 5;
 // Above this load average (one minute, before a size or the burst) other work decides the figures: no verdict.
 constexpr double verdictLoadLimit = 1.5;
+// How long a table waits at most for the load average to fall to that limit before it starts.
+constexpr int loadSettleLimitSeconds = 180;
 // The link's goals against the ordinary TCP copy: both directions at least this fast, a sender spending at most this
 // multiple of the copy's sender CPU.
 constexpr double speedGoal = 0.9;
@@ -115,6 +118,23 @@ QStringList filesIn(const QString &directory)
     for (const QFileInfo &file : QDir(directory).entryInfoList(QDir::Files, QDir::Name))
         paths << file.absoluteFilePath();
     return paths;
+}
+
+// The one-minute load average once it has fallen to the verdict's limit, or after loadSettleLimitSeconds. The bench's
+// own previous table keeps it high for a minute or two after it ends (it decays by a factor of e a minute), which
+// alone denied the later tables a verdict; what is left after the wait is other work's.
+double settledLoadAverage()
+{
+    QElapsedTimer waited;
+    waited.start();
+    double load = loadAverage();
+    while (load > verdictLoadLimit && waited.elapsed() < loadSettleLimitSeconds * 1000) {
+        QThread::sleep(1);
+        load = loadAverage();
+    }
+    if (waited.elapsed() >= 1000)
+        std::printf("\n(waited %lld s for the load average to settle)\n", waited.elapsed() / 1000);
+    return load;
 }
 
 // SHA-1 of the bytes of `paths` one after the other; empty when one cannot be read. For one file, that file's SHA-1.
@@ -644,7 +664,7 @@ public:
         const QString source = _sourceFile(mib);
         const QByteArray sourceHash = sha1Of({ source });
         const QString label = mib % 1024 == 0 ? u"%1 GiB"_s.arg(mib / 1024) : u"%1 MiB"_s.arg(mib);
-        const double load = loadAverage();
+        const double load = settledLoadAverage();
         std::printf("\n%s: starting, %s\n", qPrintable(label), qPrintable(loadAverageText()));
         std::fflush(stdout);
         const std::vector<Row> rows = inTurns(rounds,
@@ -666,7 +686,7 @@ public:
     {
         const QString source = _smallFiles();
         const QByteArray sourceHash = sha1Of(filesIn(source));
-        const double load = loadAverage();
+        const double load = settledLoadAverage();
         std::printf("\nSmall files: starting, %s\n", qPrintable(loadAverageText()));
         std::fflush(stdout);
         const std::vector<Row> rows = inTurns(rounds,
@@ -684,7 +704,7 @@ public:
     // The opening side sends the burst of texts; the accepting side's controller takes them.
     void runBurst()
     {
-        const double load = loadAverage();
+        const double load = settledLoadAverage();
         std::printf("\nBurst: starting, %s\n", qPrintable(loadAverageText()));
         ChildProcess server({ _self, u"link-server"_s, u"controller"_s, QString() });
         const QString port = server.lineStartingWith(u"port "_s).value_or(QString());
