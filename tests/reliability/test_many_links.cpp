@@ -137,7 +137,8 @@ private Q_SLOTS:
         QVERIFY(beyond.connectTo(port));
         QVERIFY(!beyond.upgrade());
         QTRY_COMPARE(accepted.size(), WsServer::maxPeerConnections);
-        QCOMPARE(heldServerEnds(port).size(), WsServer::maxPeerConnections);
+        // Awaited: the port may be one an earlier case's server had, and a link of that server may still be closing.
+        QTRY_COMPARE(heldServerEnds(port).size(), WsServer::maxPeerConnections);
 
         accepted.clear();
         QTRY_COMPARE_WITH_TIMEOUT(heldServerEnds(port).size(), 0, 15000);
