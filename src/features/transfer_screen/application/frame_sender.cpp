@@ -256,6 +256,9 @@ bool FrameSender::_streamBody()
 
 void FrameSender::_readAhead()
 {
+    // Refilled in batches from half the limit: each block asked alone cost a wake-up of the reader thread.
+    if (_link.bytesToWrite() + _reading > maxBytesInFlight / 2)
+        return;
     while (_link.bytesToWrite() + _reading < maxBytesInFlight) {
         OpenFile *next = _nextToRead();
         if (!next)
