@@ -4,9 +4,7 @@
 #include "support/transfer_frame_capture.h"
 
 #include <QCryptographicHash>
-#include <QDir>
 #include <QFile>
-#include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
@@ -25,15 +23,6 @@ QByteArray sha256Of(const QString &path)
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? QCryptographicHash::hash(file.readAll(), QCryptographicHash::Sha256)
                                           : QByteArray();
-}
-
-// The bytes of every file in `directory`, hidden ones included.
-qint64 bytesUnder(const QString &directory)
-{
-    qint64 bytes = 0;
-    for (const QFileInfo &file : QDir(directory).entryInfoList(QDir::Files | QDir::Hidden))
-        bytes += file.size();
-    return bytes;
 }
 
 } // namespace
@@ -56,8 +45,8 @@ private Q_SLOTS:
         QVERIFY(sender.waitForStarted());
         QByteArray output;
         QTRY_VERIFY_WITH_TIMEOUT((output += sender.readAllStandardOutput()).contains("sent"), 20000);
-        // Dies once the receiver is writing the file: most of what was sent has reached the disk.
-        QTRY_VERIFY_WITH_TIMEOUT(bytesUnder(receiver.temporaryDirectory()) >= sentBeforeDeath / 2, 20000);
+        // Dies once the receiver is writing the file: most of what was sent is going to the disk.
+        QTRY_VERIFY_WITH_TIMEOUT(receiver.bodyBytes() >= sentBeforeDeath / 2, 20000);
         ::kill(pid_t(sender.processId()), SIGKILL);
         QVERIFY(sender.waitForFinished());
         QCOMPARE(receiver.links().size(), 1);

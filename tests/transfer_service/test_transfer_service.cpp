@@ -16,6 +16,7 @@
 
 #include <sys/resource.h>
 
+#include <atomic>
 #include <csignal>
 
 using namespace Qt::StringLiterals;
@@ -496,7 +497,11 @@ private Q_SLOTS:
         QFETCH(bool, broken);
         QFETCH(QStringList, reports);
         QFETCH(QStringList, entries);
-        Side side(_dir->path(), slowDisk);
+        std::atomic<bool> writing = false;
+        Side side(_dir->path(), [&writing](qsizetype bytes) {
+            writing = true;
+            slowDisk(bytes);
+        });
         LoopbackLinkPair pair;
         side.service.connect(pair.first);
         QSignalSpy arrived(pair.first.get(), &PeerLink::binaryMessageReceived);
@@ -506,7 +511,7 @@ private Q_SLOTS:
             pair.second->sendBinaryMessage(message);
         // Ends once every message was handed to the receiving side, with the worker still at the file.
         QTRY_COMPARE(arrived.size(), messages.size());
-        QTRY_VERIFY(!entriesOf(*side.paths.temporary).isEmpty());
+        QTRY_VERIFY(writing);
         if (broken)
             pair.second->breakConnection();
         else

@@ -12,6 +12,7 @@
 using namespace Qt::StringLiterals;
 
 Q_DECLARE_METATYPE(ExistingTarget)
+Q_DECLARE_METATYPE(PartNaming)
 
 namespace {
 
@@ -45,24 +46,39 @@ bool writeFile(const QString &path, const QByteArray &content)
     return file.open(QIODevice::WriteOnly) && file.write(content) == content.size();
 }
 
-std::optional<QString> writeAndPlace(
-    const QString &directory, const QString &name, const QByteArray &content, ExistingTarget existing)
+std::optional<QString> writeAndPlace(const QString &directory, const QString &name, const QByteArray &content,
+    ExistingTarget existing, PartNaming naming)
 {
-    const std::unique_ptr<PartFile> file = PartFile::create(directory, name);
+    const std::unique_ptr<PartFile> file = PartFile::create(directory, name, naming);
     if (!file || !file->write(content))
         return std::nullopt;
-    return file->place(existing, Durability::Flushed);
+    return file->place(existing, Durability::Synced);
+}
+
+// Both ways a part file is written: unnamed, as the file systems here allow, and under the hidden name used where
+// O_TMPFILE is missing.
+constexpr std::pair<PartNaming, const char *> namings[] {
+    { PartNaming::UnnamedIfSupported, "unnamed" },
+    { PartNaming::Named, "named" },
+};
+
+void addNamingRows()
+{
+    QTest::addColumn<PartNaming>("naming");
+    for (const auto &[naming, way] : namings)
+        QTest::newRow(way) << naming;
 }
 
 } // namespace
 
-// A part file on real files: it is found only under a hidden name while written, and its final name never replaces
-// (with Keep) or writes through (ever) what was there.
+// A part file on real files: it has no whole file's name while written, and its final name never replaces (with Keep)
+// or writes through (ever) what was there.
 class TestPartFile : public QObject {
     Q_OBJECT
 private Q_SLOTS:
     void placeWhereTheNameIsTaken_data()
     {
+        QTest::addColumn<PartNaming>("naming");
         QTest::addColumn<QString>("occupant"); // what is at "a.txt" before
         QTest::addColumn<ExistingTarget>("existing");
         QTest::addColumn<QString>("placedName"); // empty: placing fails
@@ -72,19 +88,23 @@ private Q_SLOTS:
         const QStringList one { u"a.txt"_s };
         const auto keep = ExistingTarget::Keep;
         const auto replace = ExistingTarget::Replace;
-        QTest::newRow("keep, free") << u"nothing"_s << keep << u"a.txt"_s << one;
-        QTest::newRow("keep, a file") << u"file"_s << keep << u"a (1).txt"_s << both;
-        QTest::newRow("keep, a dangling link") << u"dangling link"_s << keep << u"a (1).txt"_s << both;
-        QTest::newRow("keep, a link to a file") << u"link to a file"_s << keep << u"a (1).txt"_s << both;
-        QTest::newRow("keep, a directory") << u"directory"_s << keep << u"a (1).txt"_s << both;
-        QTest::newRow("replace, free") << u"nothing"_s << replace << u"a.txt"_s << one;
-        QTest::newRow("replace, a file") << u"file"_s << replace << u"a.txt"_s << one;
-        QTest::newRow("replace, a dangling link") << u"dangling link"_s << replace << u"a.txt"_s << one;
-        QTest::newRow("replace, a link to a file") << u"link to a file"_s << replace << u"a.txt"_s << one;
-        QTest::newRow("replace, a directory fails") << u"directory"_s << replace << QString() << one;
+        for (const auto &[naming, way] : namings) {
+            const auto row = [way](const char *name) -> QTestData & { return QTest::addRow("%s, %s", way, name); };
+            row("keep, free") << naming << u"nothing"_s << keep << u"a.txt"_s << one;
+            row("keep, a file") << naming << u"file"_s << keep << u"a (1).txt"_s << both;
+            row("keep, a dangling link") << naming << u"dangling link"_s << keep << u"a (1).txt"_s << both;
+            row("keep, a link to a file") << naming << u"link to a file"_s << keep << u"a (1).txt"_s << both;
+            row("keep, a directory") << naming << u"directory"_s << keep << u"a (1).txt"_s << both;
+            row("replace, free") << naming << u"nothing"_s << replace << u"a.txt"_s << one;
+            row("replace, a file") << naming << u"file"_s << replace << u"a.txt"_s << one;
+            row("replace, a dangling link") << naming << u"dangling link"_s << replace << u"a.txt"_s << one;
+            row("replace, a link to a file") << naming << u"link to a file"_s << replace << u"a.txt"_s << one;
+            row("replace, a directory fails") << naming << u"directory"_s << replace << QString() << one;
+        }
     }
     void placeWhereTheNameIsTaken()
     {
+        QFETCH(PartNaming, naming);
         QFETCH(QString, occupant);
         QFETCH(ExistingTarget, existing);
         QFETCH(QString, placedName);
@@ -101,7 +121,7 @@ private Q_SLOTS:
             QVERIFY(QDir().mkdir(taken));
         const bool outsideExisted = QFileInfo::exists(directory.outsidePath());
 
-        const std::optional<QString> placed = writeAndPlace(directory.path(), u"a.txt"_s, "ours", existing);
+        const std::optional<QString> placed = writeAndPlace(directory.path(), u"a.txt"_s, "ours", existing, naming);
 
         QCOMPARE(placed.value_or(QString()), placedName.isEmpty() ? QString() : directory.filePath(placedName));
         if (placed) {
@@ -116,25 +136,34 @@ private Q_SLOTS:
             QCOMPARE(contentOf(taken), "theirs"_ba);
     }
 
-    // While a file is written its final name is free, and a file dropped before it is placed leaves nothing.
+    // While a file is written its final name is free and no name in the directory stands for it but a hidden one where
+    // it must have a name; a file dropped before it is placed leaves nothing.
+    void unplacedFileLeavesNothing_data() { addNamingRows(); }
     void unplacedFileLeavesNothing()
     {
+        QFETCH(PartNaming, naming);
         const PlaceDirectory directory;
-        auto file = PartFile::create(directory.path(), u"a.txt"_s);
+        auto file = PartFile::create(directory.path(), u"a.txt"_s, naming);
         QVERIFY(file);
         QVERIFY(file->write("half"));
 
         const QStringList whileWritten = directory.entries();
         file.reset();
 
-        QCOMPARE(whileWritten.size(), 1);
-        QVERIFY2(whileWritten.at(0).startsWith(u".a.txt.part-"_s), qPrintable(whileWritten.at(0)));
+        if (naming == PartNaming::Named) {
+            QCOMPARE(whileWritten.size(), 1);
+            QVERIFY2(whileWritten.at(0).startsWith(u".a.txt.part-"_s), qPrintable(whileWritten.at(0)));
+        } else {
+            QCOMPARE(whileWritten, QStringList());
+        }
         QCOMPARE(directory.entries(), QStringList());
     }
 
     // Files of one name placed at the same moment from several threads each get a name of their own, whole.
+    void sameNamePlacedAtOnce_data() { addNamingRows(); }
     void sameNamePlacedAtOnce()
     {
+        QFETCH(PartNaming, naming);
         const PlaceDirectory directory;
         constexpr int count = 8;
         QSemaphore written;
@@ -143,7 +172,7 @@ private Q_SLOTS:
         std::vector<std::thread> threads;
         for (int i = 0; i < count; ++i) {
             threads.emplace_back([&, i] {
-                auto file = PartFile::create(directory.path(), u"same.txt"_s);
+                auto file = PartFile::create(directory.path(), u"same.txt"_s, naming);
                 const bool ok = file && file->write(QByteArray(256 * 1024, char('a' + i)));
                 written.release();
                 go.acquire();

@@ -409,8 +409,7 @@ private Q_SLOTS:
         QVERIFY(workerThread(worker)->wait(5000));
         QCoreApplication::processEvents();
         QCOMPARE(log.lines, QStringList());
-        QCOMPARE(inProgress.size(), 1);
-        QVERIFY2(inProgress.at(0).startsWith(u'.'), qPrintable(inProgress.at(0)));
+        QVERIFY2(!inProgress.contains(u"partial.bin"_s), qPrintable(inProgress.join(u' ')));
         QCOMPARE(entriesOf(directory.path()), QStringList());
     }
 

@@ -19,16 +19,26 @@ enum class Durability {
     Synced, // on storage: a copy the user keeps
 };
 
-// A new file, written under a hidden name in its directory and given its final name only once complete, so a final
-// name always stands for a whole file. The hidden name is created with O_EXCL|O_NOFOLLOW and the final name is given
-// by one rename, which acts on the directory entry and never follows a link: nothing that exists is ever opened or
-// written through, and with Keep nothing is replaced either, even by files of one name placed at the same time.
-// Dropped before it was placed, the file is removed. One thread at a time.
+// Where a part file is while it is written.
+enum class PartNaming {
+    UnnamedIfSupported, // under no name, where the directory's file system and /proc allow it; else Named
+    Named, // under a hidden name in its directory (chosen by tests of that path)
+};
+
+// A new file, written where no one sees it and given its final name only once complete, so a final name always stands
+// for a whole file. It is written unnamed (O_TMPFILE) and named by one linkat: receiving many small files is mostly
+// directory work, and this is the least of it; a crash leaves nothing behind either. Where the file system or /proc
+// rules that out it is written under a hidden name, created with O_EXCL|O_NOFOLLOW, and renamed. Either way nothing
+// that exists is ever opened or written through, and with Keep nothing is replaced either, even by files of one name
+// placed at the same time: linkat and renameat2(RENAME_NOREPLACE) fail on any existing entry and follow no link
+// there. Replace goes through a hidden name and one rename, which swaps the directory entry. Dropped before it was
+// placed, the file is removed. One thread at a time.
 class PartFile {
 public:
     // A part file for the final name `name` (a plain file name) in `directory`; nothing when none can be created
     // there, with errno telling why.
-    static std::unique_ptr<PartFile> create(const QString &directory, const QString &name);
+    static std::unique_ptr<PartFile> create(
+        const QString &directory, const QString &name, PartNaming naming = PartNaming::UnnamedIfSupported);
     ~PartFile();
 
     bool write(QByteArrayView bytes);
@@ -42,13 +52,15 @@ public:
 private:
     PartFile(const QString &directory, const QString &name, const QString &partPath);
 
+    bool _nameHidden();
+    bool _close();
     std::optional<QString> _placeKeepingOthers();
     std::optional<QString> _placeReplacing();
     void _noteSystemError();
 
     const QString _directory;
     const QString _name;
-    const QString _partPath;
+    QString _partPath; // empty while unnamed
     QFile _file;
     bool _placed = false;
     QString _error;
