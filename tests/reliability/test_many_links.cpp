@@ -5,6 +5,7 @@
 
 #include <QDir>
 #include <QElapsedTimer>
+#include <QSet>
 #include <QSignalSpy>
 #include <QTcpSocket>
 #include <QTest>
@@ -136,12 +137,20 @@ private Q_SLOTS:
         RawLinkPeer beyond;
         QVERIFY(beyond.connectTo(port));
         QVERIFY(!beyond.upgrade());
+        // Only the connections of these peers: with address reuse the server may have been given a port whose old
+        // connections, of a server of another case or another test on this loopback, still linger.
+        QSet<quint16> ours { beyond.localPort() };
+        for (const auto &peer : peers)
+            ours.insert(peer->localPort());
+        const auto heldOfOurs = [&] {
+            const QList<quint16> held = heldServerEnds(port);
+            return std::count_if(held.begin(), held.end(), [&](quint16 peerPort) { return ours.contains(peerPort); });
+        };
         QTRY_COMPARE(accepted.size(), WsServer::maxPeerConnections);
-        // Awaited: the port may be one an earlier case's server had, and a link of that server may still be closing.
-        QTRY_COMPARE(heldServerEnds(port).size(), WsServer::maxPeerConnections);
+        QCOMPARE(heldOfOurs(), WsServer::maxPeerConnections);
 
         accepted.clear();
-        QTRY_COMPARE_WITH_TIMEOUT(heldServerEnds(port).size(), 0, 15000);
+        QTRY_COMPARE_WITH_TIMEOUT(heldOfOurs(), 0, 15000);
         RawLinkPeer newcomer;
         QVERIFY(newcomer.connectTo(port) && newcomer.upgrade());
     }

@@ -303,7 +303,8 @@ private Q_SLOTS:
     {
         QTest::addColumn<int>("waiting"); // small files behind the first
         QTest::addColumn<int>("cancelled"); // the index among them of the one cancelled
-        // The first file leaves room in the sender's read budget, so the files behind it are opened and read at once.
+        // The first file leaves room in the sender's read budget, so the files behind it are opened and read at once,
+        // as many as are read ahead at most.
         QTest::newRow("read ahead") << 3 << 1;
         QTest::newRow("beyond the files read ahead")
             << int(FrameSender::maxFilesAhead) + 8 << int(FrameSender::maxFilesAhead) + 4;
@@ -314,15 +315,20 @@ private Q_SLOTS:
     {
         QFETCH(int, waiting);
         QFETCH(int, cancelled);
-        const LinkEnds link = _serviceLinkToSlowBob();
+        const LinkEnds link = _link();
         QVERIFY(link.isUp());
-        QStringList files { _file(u"first.bin"_s, 3 * MiB + MiB / 2) };
+        _alice->service.connect(link.first);
+        _bob->service.connect(link.second);
+        QStringList files { _file(u"first.bin"_s, MiB + MiB / 2) };
         for (int i = 0; i < waiting; ++i)
             files << _file(u"waiting-%1.bin"_s.arg(i), 10 + i, i);
 
         QFuture<void> sent = _alice->service.sendFiles(files);
-        QTRY_VERIFY(startedFile(*_alice, waiting));
+        // The rows, published before the event loop runs again: the first file's blocks have not come back from the
+        // reader yet, so every other file is still waiting.
+        _alice->service.publishPending();
         const FileEntryPtr dropped = startedFile(*_alice, 1 + cancelled);
+        QVERIFY(dropped);
         QCOMPARE(dropped->state, FileState::Waiting);
         _alice->service.cancel(dropped);
 
