@@ -120,17 +120,21 @@ QStringList filesIn(const QString &directory)
     return paths;
 }
 
-// The one-minute load average once it has fallen to the verdict's limit, or after loadSettleLimitSeconds. The bench's
-// own previous table keeps it high for a minute or two after it ends (it decays by a factor of e a minute), which
-// alone denied the later tables a verdict; what is left after the wait is other work's.
+// The one-minute load average once it has fallen to the verdict's limit, or once it stops falling, or after
+// loadSettleLimitSeconds. The bench's own previous table keeps it high for a minute or two after it ends (it decays by
+// about a sixth every ten seconds), which alone denied the later tables a verdict; a load that holds is other work's.
 double settledLoadAverage()
 {
+    constexpr int stepSeconds = 10;
+    constexpr double stillFalling = 0.95;
     QElapsedTimer waited;
     waited.start();
     double load = loadAverage();
     while (load > verdictLoadLimit && waited.elapsed() < loadSettleLimitSeconds * 1000) {
-        QThread::sleep(1);
-        load = loadAverage();
+        QThread::sleep(stepSeconds);
+        const double before = std::exchange(load, loadAverage());
+        if (load > before * stillFalling)
+            break;
     }
     if (waited.elapsed() >= 1000)
         std::printf("\n(waited %lld s for the load average to settle)\n", waited.elapsed() / 1000);
