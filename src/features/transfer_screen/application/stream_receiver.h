@@ -13,8 +13,8 @@
 // slow disk.
 using BodyWriteHook = std::function<void(qsizetype bytes)>;
 
-// The worker-thread half of ReceiveWorker: parses the link's messages and writes file bodies as they arrive, each
-// under a hidden part name until it is complete. Lives on the worker thread; every slot runs there.
+// The worker-thread half of ReceiveWorker: parses the link's messages and writes file bodies as they arrive, each as a
+// PartFile that takes its name only once complete. Lives on the worker thread; every slot runs there.
 class StreamReceiver : public QObject {
     Q_OBJECT
 public:
