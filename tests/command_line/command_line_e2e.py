@@ -253,8 +253,7 @@ class CommandLineEndToEnd(EndToEnd):
         self.app_peer = app
 
     def choose_alpha(self, app):
-        row = wait_until(lambda: self.listed_address(app, ALPHA[1]), 10, "the app did not list alpha")
-        app.do(f"click {row}")
+        self.tap_peer(app, ALPHA[1])
         app.wait_text("Chat with ", 10)
         wait_until(lambda: app.get("stack", "busy") is False, 5, "the app's transfer page did not settle")
 

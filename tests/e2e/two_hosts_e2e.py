@@ -237,13 +237,16 @@ class Peer:
 
     def do(self, line, timeout=60):
         if line.startswith("click "):
-            # A page still sliding in takes no clicks: on a fast machine a refusal can arrive while it does.
-            wait_until(lambda: self.get("stack", "busy") is False, 5, f"{self.label}'s page did not settle")
+            self.settle()
         answer = self.ask(line, timeout)
         if not answer["ok"]:
             shown = f"; it shows {answer['texts']}" if "texts" in answer else ""
             raise Failure(f"{self.label}: «{line[:80]}» failed: {answer['error']}{shown}")
         return answer
+
+    def settle(self):
+        # A page still sliding in takes no clicks: on a fast machine a refusal can arrive while it does.
+        wait_until(lambda: self.get("stack", "busy") is False, 5, f"{self.label}'s page did not settle")
 
     def wait_text(self, text, timeout_s):
         return self.do(f"wait-text {text} {int(timeout_s * 1000)}", timeout=timeout_s + 30)
@@ -401,6 +404,7 @@ class EndToEnd:
         subtitle = wait_until(lambda: self.listed_address(from_peer, to_address), 10,
                               f"{from_peer.label} did not list {to_address}")
         # The row is in the model a moment before the list has drawn it.
+        from_peer.settle()
         wait_until(lambda: from_peer.ask(f"click {subtitle}")["ok"], 5, f"{from_peer.label} did not show {subtitle}")
         return subtitle
 
