@@ -9,8 +9,10 @@ build=${TAVRIN_FUZZ_BUILD_DIR:-$root/build-fuzz}
 seconds=${1:-60}
 targets=(fuzz_frame_parser fuzz_beacon_decoder fuzz_outgoing_frames)
 
+# Line tables only (-g1): enough for file:line in a crash's stack, and cheaper to build.
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ \
-    -DTAVRIN_BUILD_FUZZ=ON -DTAVRIN_BUILD_TESTS=OFF -DTAVRIN_BUILD_BENCH=OFF >/dev/null
+    -DCMAKE_CXX_FLAGS_RELWITHDEBINFO='-O2 -g1 -DNDEBUG' -DTAVRIN_BUILD_FUZZ=ON -DTAVRIN_BUILD_TESTS=OFF \
+    -DTAVRIN_BUILD_BENCH=OFF >/dev/null
 cmake --build "$build" --target "${targets[@]}"
 
 for target in "${targets[@]}"; do
