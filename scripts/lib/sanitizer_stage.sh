@@ -2,9 +2,10 @@
 
 sanitizer_root=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
 
-# Line tables are all a sanitizer report needs for file:line stacks; full debug info makes the compiler and the
-# linker write several times as much.
-sanitizer_release_flags='-O2 -g1 -DNDEBUG'
+# -O1, as the sanitizers' own documentation advises: every check stays, and the instrumented code compiles in about
+# two thirds of the time. Line tables are all a report needs for file:line stacks; full debug info makes the
+# compiler and the linker write several times as much.
+sanitizer_release_flags='-O1 -g1 -DNDEBUG'
 
 # sanitizer_configure DIR SANITIZERS: configures DIR to build every target with -fsanitize=SANITIZERS, without the
 # benchmarks.
