@@ -9,7 +9,8 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 build=${TAVRIN_BUILD_DIR:-$root/build}
 "$root/scripts/install_deps.sh"
 "$root/scripts/lib/check_format.sh"
-"$root/scripts/build.sh"
+# The benchmarks are not run here (scripts/bench.sh turns them back on).
+"$root/scripts/build.sh" -DTAVRIN_BUILD_BENCH=OFF
 cmake --build "$build" --target all_qmllint
 "$root/scripts/lib/check_desktop_metadata.sh"
 # CI must have a working DNS-SD daemon: there the DNS-SD tests fail instead of skipping.
