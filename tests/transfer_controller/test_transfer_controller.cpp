@@ -152,8 +152,11 @@ private Q_SLOTS:
 
         QVERIFY(waitForFuture(controller->pickFiles()));
 
-        QTRY_COMPARE(controller->files().size(), 1);
-        QCOMPARE(_fixture->wire.frames.size(), 1);
+        // The row is listed from the pick on; its line says sent once the last block is out, and the frame is whole
+        // on the wire soon after.
+        QTRY_COMPARE(controller->messages(), QStringList { u"📤 report.pdf sent"_s });
+        QTRY_COMPARE(_fixture->wire.frames.size(), 1);
+        QCOMPARE(controller->files().size(), 1);
         const FileEntryPtr entry = controller->files().at(0);
         QCOMPARE(entry->name, u"report.pdf"_s);
         QCOMPARE(entry->path, path);
