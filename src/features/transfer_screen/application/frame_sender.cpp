@@ -194,18 +194,11 @@ void FrameSender::_pump()
                 Q_EMIT textLeft(text.ticket, true);
             continue;
         }
-        if (!_ahead.empty()) {
-            OpenFile next = std::move(_ahead.front());
-            _ahead.pop_front();
-            _startFile(std::move(next));
-            continue;
-        }
-        if (_files.empty())
+        if (_ahead.empty() && !_openNextWaiting())
             return;
-        FileJob job = std::move(_files.front());
-        _files.pop_front();
-        if (std::optional<OpenFile> file = _open(std::move(job)))
-            _startFile(std::move(*file));
+        OpenFile next = std::move(_ahead.front());
+        _ahead.pop_front();
+        _startFile(std::move(next));
     }
 }
 
@@ -215,18 +208,22 @@ void FrameSender::_writeFrameStart(const FrameHead &head)
     _link.sendBinaryMessage(head.header);
 }
 
-std::optional<FrameSender::OpenFile> FrameSender::_open(FileJob job)
+bool FrameSender::_openNextWaiting()
 {
-    auto file = std::make_shared<QFile>(job.entry->path);
-    if (!file->open(QIODevice::ReadOnly)) {
+    while (!_files.empty()) {
+        const FileJob job = std::move(_files.front());
+        _files.pop_front();
+        auto file = std::make_shared<QFile>(job.entry->path);
+        if (file->open(QIODevice::ReadOnly)) {
+            const qint64 size = file->size();
+            _ahead.push_back(OpenFile { std::move(file), job.entry, job.promise, size, size, size, ProgressMeter() });
+            return true;
+        }
         // Nothing of this frame is on the link yet, so the frames behind it can still go.
         Q_EMIT fileStopped(job.entry, FileState::Failed, false);
         fail(*job.promise, u"cannot read %1: %2"_s.arg(job.entry->path, file->errorString()));
-        return std::nullopt;
     }
-    const qint64 size = file->size();
-    return OpenFile { std::move(file), std::move(job.entry), std::move(job.promise), size, size, size,
-        ProgressMeter() };
+    return false;
 }
 
 void FrameSender::_startFile(OpenFile file)
@@ -274,13 +271,7 @@ FrameSender::OpenFile *FrameSender::_nextToRead()
         return &*_streaming;
     if (!_ahead.empty() && _ahead.back().toRead > 0)
         return &_ahead.back();
-    while (_ahead.size() < maxFilesAhead && !_files.empty()) {
-        FileJob job = std::move(_files.front());
-        _files.pop_front();
-        std::optional<OpenFile> file = _open(std::move(job));
-        if (!file)
-            continue;
-        _ahead.push_back(std::move(*file));
+    while (_ahead.size() < maxFilesAhead && _openNextWaiting()) {
         // An empty file has nothing to read.
         if (_ahead.back().toRead > 0)
             return &_ahead.back();

@@ -103,8 +103,9 @@ private:
     void _onCancelledByPeer();
     void _pump();
     void _writeFrameStart(const FrameHead &head);
-    // Opens the job's file; nothing when it cannot be read, which fails the job (nothing of it is on the link).
-    std::optional<OpenFile> _open(FileJob job);
+    // Opens the first waiting file that can be read into `_ahead`, failing those before it that cannot (nothing of
+    // them is on the link); false when none is left.
+    bool _openNextWaiting();
     void _startFile(OpenFile file);
     bool _streamBody();
     // Asks the reader for blocks, of the file on the link first and then of those behind it, while the link and the
