@@ -15,7 +15,7 @@
 //
 // Usage: bench_transfer [SIZE_MIB...] [--rounds N] [--work DIR]
 // Default sizes 1024 4096 MiB, 6 rounds so that each method goes first once (the table shows the round of median
-// throughput, with the worst memory and lateness of all rounds), DIR the system temp dir.
+// throughput, with each side's median CPU and the worst memory and lateness of all rounds), DIR the system temp dir.
 // The roles below the first argument ("link-server", "link-client", "tcp-receive", "tcp-send", "limit-receive",
 // "limit-send", "tar-receive", "tar-send") are the two ends, run by the table process itself. Run it only inside
 // ./scripts/isolated.sh (see scripts/bench.sh).
@@ -616,11 +616,26 @@ Side sideFrom(const Report &report)
         report.value(u"lateMs"_s, u"-1"_s).toDouble() };
 }
 
-// The round of median throughput, with the worst memory and lateness of all rounds: the goals are about the worst.
+double median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    const std::size_t middle = values.size() / 2;
+    return values.size() % 2 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
+}
+
+// The round of median throughput, with each side's median CPU and the worst memory and lateness of all rounds: the
+// goals are about the worst, while one round's CPU can be far off either way (the virtual machine's memory: the
+// kernel's page allocations alone have taken from 0.01 to 0.17 s of the copy's sender for the same GiB).
 Row combineRounds(std::vector<Row> rounds)
 {
     std::sort(rounds.begin(), rounds.end(), [](const Row &a, const Row &b) { return a.seconds < b.seconds; });
     Row combined = rounds[rounds.size() / 2];
+    for (auto side : { &Row::sender, &Row::receiver }) {
+        std::vector<double> cpu;
+        for (const Row &round : rounds)
+            cpu.push_back((round.*side).cpu);
+        (combined.*side).cpu = median(std::move(cpu));
+    }
     for (const Row &round : rounds) {
         combined.hashMatches = combined.hashMatches && round.hashMatches;
         for (auto [into, from] :

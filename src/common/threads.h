@@ -9,7 +9,8 @@
 // (ReceiveWorker, LinkFeed), and the FrameSender. Everything that other threads report lands here.
 //
 // Link I/O thread ("tavrin-link-io", one per process, LinkIoThread): all network I/O of every WebSocket, the
-// listener (UpgradeListener), opening handshakes (WsClient's attempts) and open links (LinkSession).
+// listener (UpgradeListener), opening handshakes (WsClient's attempts) and open links (LinkSession), and the reading of
+// the file blocks that links send (PeerLink::sendFileBlock) from the page cache.
 //   UI -> I/O: boost::asio::post onto its io_context (LinkSession::_post, UpgradeListener::start and stop). Messages
 //   to send wait in the LinkSession's inbox, under a lock, and one post takes all those that came before it.
 //   I/O -> UI: the EventLoopMailbox of the WsServer, of each attempt and of each WebSocketLink.
@@ -23,8 +24,10 @@
 //   Once the link has ended, the thread quits after the last message fed (ReceiveWorker::endInput); when this side
 //   lets go of the link it quits at its next waiting point (stop). Its ReceiveWorker waits for it when destroyed.
 //
-// The sender's file-reader thread (FrameSender's one-thread pool): reads a file's blocks while it is sent.
-//   UI -> reader: QThreadPool::start, one read at a time.  reader -> UI: the FrameSender's EventLoopMailbox.
+// File-read thread ("tavrin-file-read", beside the link I/O thread, LinkIoThread::fileReads): what may wait for the
+// disk: it reads a file block that the page cache does not hold, and has the file's next few MiB fetched meanwhile.
+//   I/O -> file-read: boost::asio::post onto its io_context.  file-read -> I/O: LinkSession::_post; while a block is
+//   read there, its session writes nothing and leaves the read alone.
 //
 // Avahi's poll thread (AvahiThreadedPoll): DNS-SD callbacks.
 //   UI -> Avahi: the client and browser are made before the poll starts, and freed after it stopped.
@@ -45,5 +48,6 @@
 // - The receive worker's backlog: LinkFeed pauses the link's reading (PeerLink::setReceivePaused) while more than
 //   4 MiB (LinkFeed::maxBacklog) wait in the worker's inbox, and resumes once the worker's reports show it back
 //   under, so a disk slower than the network stalls the peer instead of growing the queue with the file.
-// The sending side has a window of its own: a FrameSender reads a file ahead of the link by at most 4 MiB
-// (FrameSender::maxBytesInFlight), so memory stays flat on both sides whatever the file's size.
+// The sending side has a window of its own: a FrameSender hands a file's blocks to the link at most 4 MiB
+// (FrameSender::maxBytesInFlight) ahead of the network, and the link reads each block only when it writes it, so memory
+// stays flat on both sides whatever the file's size.

@@ -16,6 +16,9 @@ public:
     LinkIoThread();
 
     boost::asio::io_context &context() const;
+    // The thread beside it that may wait for the disk: reads of file blocks (FileBlock) that the page cache does not
+    // hold.
+    boost::asio::io_context &fileReads() const;
 
 private:
     class Running;

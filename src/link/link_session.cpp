@@ -7,6 +7,8 @@
 #include <boost/beast/core/stream_traits.hpp>
 #include <boost/beast/http/field.hpp>
 
+#include <fcntl.h>
+
 #include <iterator>
 
 namespace beast = boost::beast;
@@ -27,8 +29,17 @@ constexpr std::size_t maxMessageBytes = 64 * 1024 * 1024;
 constexpr std::chrono::seconds closeDeadline(5);
 // Text messages are dropped with one log line for all those of a second, so a flood of them costs no line each.
 constexpr std::chrono::seconds droppedTextsReportPeriod(1);
-// A write gathers queued messages up to this many payload bytes (one 1 MiB block alone, or thousands of texts).
+// A write gathers queued messages up to this many payload bytes (thousands of texts), and file blocks as long as they
+// fit in the block buffer (one 1 MiB block alone, or many small files' blocks).
 constexpr qint64 gatherBytes = 256 * 1024;
+// Written bytes are reported once the queue has run dry or this many have gathered: each report wakes the owner's
+// thread (one a block was a good part of a sender's CPU), and a sender refills the queue from them.
+constexpr qint64 reportBatchBytes = 4 * 1024 * 1024;
+// When a file block has to wait for the disk, this much of the file after it is fetched into the page cache meanwhile.
+constexpr qint64 fetchAheadBytes = 8 * 1024 * 1024;
+// The block buffer: a sender's block fits (FrameSender::blockSize), and stays in the core's cache between the read and
+// the write.
+constexpr qint64 blockBufferBytes = 1024 * 1024;
 
 // A close status of the range kept for applications: the user cancelled the file in flight. A peer that does not know
 // it sees an ordinary close.
@@ -97,11 +108,13 @@ void LinkSession::configure(Socket &socket)
         [](websocket::response_type &response) { response.erase(http::field::server); }));
 }
 
-void LinkSession::start(std::shared_ptr<EventLoopMailbox> mailbox, LinkSessionEvents *events)
+void LinkSession::start(std::shared_ptr<EventLoopMailbox> mailbox, LinkSessionEvents *events,
+    boost::asio::io_context::executor_type fileReads)
 {
-    _post([mailbox = std::move(mailbox), events](LinkSession &self) {
+    _post([mailbox = std::move(mailbox), events, fileReads](LinkSession &self) {
         self._mailbox = mailbox;
         self._events = events;
+        self._fileReads = fileReads;
         self._socket.next_layer().whenFree([weak = self.weak_from_this()] {
             if (const auto session = weak.lock())
                 session->_writeNext();
@@ -110,13 +123,23 @@ void LinkSession::start(std::shared_ptr<EventLoopMailbox> mailbox, LinkSessionEv
     });
 }
 
-void LinkSession::send(PreparedMessage message)
+void LinkSession::send(const QByteArray &message)
+{
+    _queue(message);
+}
+
+void LinkSession::sendFileBlock(const FileBlock &block)
+{
+    _queue(block);
+}
+
+void LinkSession::_queue(Outgoing outgoing)
 {
     bool firstWaiting = false;
     {
         const std::lock_guard lock(_inboxLock);
         firstWaiting = _inbox.empty();
-        _inbox.push_back(std::move(message));
+        _inbox.push_back(std::move(outgoing));
     }
     // Posted before anything the caller posts later, so messages sent before a close still go out ahead of it.
     if (firstWaiting)
@@ -155,7 +178,7 @@ void LinkSession::abandon()
 {
     _post([](LinkSession &self) {
         self._events = nullptr;
-        self._writeQueue.clear();
+        self._dropQueue();
         self._closeWanted = true;
         self._startCloseDeadline();
         self._closeIfDrained();
@@ -170,7 +193,7 @@ void LinkSession::_post(std::function<void(LinkSession &)> work)
 
 void LinkSession::_takeInbox()
 {
-    std::vector<PreparedMessage> taken;
+    std::vector<Outgoing> taken;
     {
         const std::lock_guard lock(_inboxLock);
         taken.swap(_inbox);
@@ -241,36 +264,141 @@ void LinkSession::_startCloseDeadline()
 void LinkSession::_writeNext()
 {
     GatedSocket &gate = _socket.next_layer();
-    if (!_writing.isEmpty() || _writeQueue.empty() || _peerClosing || _finished || !gate.isFree())
+    if (!_writing.isEmpty() || _readingFromDisk || _writeQueue.empty() || _peerClosing || _finished || !gate.isFree())
         return;
-    while (!_writeQueue.empty() && _writing.payloadBytes() < gatherBytes) {
-        const PreparedMessage &next = _writeQueue.front();
-        if (next.mask)
-            _writing.appendMasked(next.bytes, *next.mask);
-        else
-            _writing.append(next.bytes, masks() ? std::optional(freshMaskKey()) : std::nullopt);
+    while (!_writeQueue.empty()) {
+        if (const auto *message = std::get_if<QByteArray>(&_writeQueue.front())) {
+            if (_writing.payloadBytes() >= gatherBytes)
+                break;
+            _writing.append(*message, masks() ? std::optional(freshMaskKey()) : std::nullopt);
+        } else if (!_gatherBlock(std::get<FileBlock>(_writeQueue.front()))) {
+            break;
+        }
         _writeQueue.pop_front();
+    }
+    if (_writing.isEmpty()) {
+        // The front block waits for the disk, or failed with nothing before it.
+        _reportFailure();
+        _closeIfDrained();
+        return;
     }
     gate.writeFrames(_writing.buffers(),
         [self = shared_from_this()](beast::error_code error, std::size_t) { self->_onWritten(error); });
+}
+
+bool LinkSession::_gatherBlock(const FileBlock &block)
+{
+    if (!_frontRead) {
+        if (!_blockRoomFor(block.size))
+            return false;
+        _frontRead.emplace(block, _blockBytes.get() + _blockBytesUsed);
+        _frontRead->go(false);
+    }
+    if (_frontRead->wouldWait()) {
+        // A block that must wait for the disk goes first in a write of its own, so what is gathered goes now.
+        if (!_writing.isEmpty())
+            _frontRead.reset();
+        else
+            _readFromDisk(block);
+        return false;
+    }
+    if (const std::optional<FileBlockFailure> failure = _frontRead->failure()) {
+        _frontRead.reset();
+        _failBlock(*failure);
+        return false;
+    }
+    _frontRead.reset();
+    char *bytes = _blockBytes.get() + _blockBytesUsed;
+    _blockBytesUsed += block.size;
+    const QByteArray payload = QByteArray::fromRawData(bytes, block.size);
+    if (masks()) {
+        const MaskKey key = freshMaskKey();
+        applyMask(bytes, bytes, std::size_t(block.size), key);
+        _writing.appendMasked(payload, key);
+    } else {
+        _writing.append(payload, std::nullopt);
+    }
+    return true;
+}
+
+bool LinkSession::_blockRoomFor(qint64 size)
+{
+    if (_blockBytesUsed == 0 && _blockBytesSize < size) {
+        _blockBytesSize = std::max(size, blockBufferBytes);
+        _blockBytes.reset(new char[std::size_t(_blockBytesSize)]);
+    }
+    return _blockBytesUsed + size <= _blockBytesSize;
+}
+
+void LinkSession::_readFromDisk(const FileBlock &block)
+{
+    _readingFromDisk = true;
+    boost::asio::post(*_fileReads, [self = shared_from_this(), block] {
+        self->_frontRead->go(true);
+        self->_post([](LinkSession &me) {
+            me._readingFromDisk = false;
+            if (std::exchange(me._frontDropped, false))
+                me._frontRead.reset();
+            me._writeNext();
+        });
+        // What follows in the file is likely not in the page cache either: the disk reads it while this block goes
+        // out.
+        posix_fadvise(block.file->get(), block.offset + block.size, fetchAheadBytes, POSIX_FADV_WILLNEED);
+    });
+}
+
+void LinkSession::_failBlock(const FileBlockFailure &failure)
+{
+    // The peer would read whatever follows as the rest of the body: nothing more goes before the close frame.
+    qCWarning(lcLink, "file block not sent to %s, closing the link", qUtf8Printable(_peerAddress));
+    _failure = failure;
+    _dropQueue();
+    _closeWanted = true;
+    _startCloseDeadline();
+    _readMore();
+}
+
+void LinkSession::_reportFailure()
+{
+    if (const std::optional<FileBlockFailure> failure = std::exchange(_failure, std::nullopt))
+        _report([failure = *failure](LinkSessionEvents &events) { events.onFileBlockFailed(failure); });
+}
+
+void LinkSession::_dropQueue()
+{
+    _writeQueue.clear();
+    if (_readingFromDisk)
+        _frontDropped = true;
+    else
+        _frontRead.reset();
 }
 
 void LinkSession::_onWritten(beast::error_code error)
 {
     const qint64 written = _writing.payloadBytes();
     _writing.clear();
+    _blockBytesUsed = 0;
     if (error) {
-        _writeQueue.clear();
+        _dropQueue();
         return;
     }
-    _report([written](LinkSessionEvents &events) { events.onBytesWritten(written); });
+    _unreportedBytes += written;
+    if (_writeQueue.empty() || _unreportedBytes >= reportBatchBytes)
+        _reportWritten();
+    _reportFailure();
     _writeNext();
     _closeIfDrained();
 }
 
+void LinkSession::_reportWritten()
+{
+    if (const qint64 written = std::exchange(_unreportedBytes, 0))
+        _report([written](LinkSessionEvents &events) { events.onBytesWritten(written); });
+}
+
 void LinkSession::_closeIfDrained()
 {
-    if (!_closeWanted || _closeSent || !_writing.isEmpty() || !_writeQueue.empty() || _finished)
+    if (!_closeWanted || _closeSent || !_writing.isEmpty() || _readingFromDisk || !_writeQueue.empty() || _finished)
         return;
     _closeSent = true;
     _socket.async_close(closeReasonFor(_closeReason), [self = shared_from_this()](beast::error_code error) {
@@ -302,7 +430,8 @@ void LinkSession::_finish(PeerLink::Completion how)
     if (_finished)
         return;
     _finished = true;
-    _writeQueue.clear();
+    _reportWritten();
+    _dropQueue();
     _closeDeadline.cancel();
     boost::system::error_code ignored;
     beast::get_lowest_layer(_socket).close(ignored);

@@ -1,5 +1,7 @@
 #include "link/outgoing_frames.h"
 
+#include <QRandomGenerator>
+
 #include <cstring>
 
 namespace {
@@ -33,18 +35,32 @@ void appendHeader(QByteArray &to, qsizetype length, const std::optional<MaskKey>
 
 } // namespace
 
+MaskKey freshMaskKey()
+{
+    const quint32 random = QRandomGenerator::global()->generate();
+    return { uchar(random), uchar(random >> 8), uchar(random >> 16), uchar(random >> 24) };
+}
+
+// Every byte a client sends is masked: built twice, for processors with AVX2 and for the others, the right one chosen
+// when the program starts.
+#if defined(__x86_64__) && defined(__has_attribute)
+#if __has_attribute(target_clones)
+__attribute__((target_clones("avx2", "default")))
+#endif
+#endif
 void applyMask(char *to, const char *from, std::size_t count, const MaskKey &key)
 {
-    // Eight bytes at a time, which the compiler widens further; the key repeats every four bytes, so twice over.
-    std::uint64_t wide = 0;
-    for (std::size_t i = 0; i < sizeof wide; ++i)
-        reinterpret_cast<unsigned char *>(&wide)[i] = key[i % key.size()];
+    // Thirty-two bytes at a time, one AVX2 register or two SSE2 ones; the key repeats every four bytes.
+    using Chunk = std::uint32_t __attribute__((vector_size(32)));
+    std::uint32_t word = 0;
+    std::memcpy(&word, key.data(), sizeof word);
+    const Chunk wide = Chunk {} + word;
     std::size_t done = 0;
-    for (; done + sizeof wide <= count; done += sizeof wide) {
-        std::uint64_t word;
-        std::memcpy(&word, from + done, sizeof word);
-        word ^= wide;
-        std::memcpy(to + done, &word, sizeof word);
+    for (; done + sizeof(Chunk) <= count; done += sizeof(Chunk)) {
+        Chunk chunk;
+        std::memcpy(&chunk, from + done, sizeof chunk);
+        chunk ^= wide;
+        std::memcpy(to + done, &chunk, sizeof chunk);
     }
     for (; done < count; ++done)
         to[done] = char(from[done] ^ key[done % key.size()]);

@@ -1,19 +1,22 @@
 #pragma once
 
-#include "link/prepared_message.h"
-
 #include <boost/asio/buffer.hpp>
 
 #include <QByteArray>
 
+#include <array>
 #include <optional>
 #include <vector>
+
+// The key a WebSocket client masks a frame's payload with: a fresh random one for every frame.
+using MaskKey = std::array<unsigned char, 4>;
+MaskKey freshMaskKey();
 
 // Binary WebSocket messages laid out for one write to the socket, each as one final frame, in order. Headers and small
 // payloads are copied side by side into one buffer, so a burst of texts goes out in one system call instead of one
 // each; a larger payload is sent from its own memory. A client must mask what it sends (the WebSocket standard, to
-// protect proxies): a payload masked beforehand (PreparedMessage) is sent as it is, any other is masked while it is
-// copied. No I/O.
+// protect proxies): a payload masked beforehand (a file block, masked where it was read) is sent as it is, any other is
+// masked while it is copied. No I/O.
 class OutgoingFrames {
 public:
     // Adds `message` as one frame, masked with `mask` while it is copied when given (a fresh key for every frame).

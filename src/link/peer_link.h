@@ -1,6 +1,6 @@
 #pragma once
 
-#include "link/prepared_message.h"
+#include "link/file_block.h"
 
 #include <QByteArray>
 #include <QObject>
@@ -28,10 +28,12 @@ public:
 
     // Queues one binary message; it goes out in order after the ones queued before it.
     virtual void sendBinaryMessage(const QByteArray &message) = 0;
-    // How a sender prepares large messages for `sendPreparedMessage`, on any thread.
-    virtual MessagePreparation preparation() const { return {}; }
-    // Queues a message made by `preparation().prepare`, like `sendBinaryMessage`.
-    virtual void sendPreparedMessage(const PreparedMessage &message) { sendBinaryMessage(message.bytes); }
+    // Queues one binary message of the block's bytes, read from its file when its turn comes, like
+    // `sendBinaryMessage`. A block that cannot be read whole, or a last block that the file goes on after, is not sent:
+    // the link drops what was queued behind it and closes, since the peer would take what follows for the rest of the
+    // body, and tells why with `fileBlockFailed`. This default reads at once, on the caller's thread; a link with a
+    // thread of its own reads there.
+    virtual void sendFileBlock(const FileBlock &block);
     // Bytes queued but not yet taken by the network; a sender waits for `bytesWritten` while this is large.
     virtual qint64 bytesToWrite() const = 0;
     // While paused the link reads nothing more from the network (messages already read are still delivered): the
@@ -63,6 +65,8 @@ Q_SIGNALS:
     // here (a flood of them must cost the UI thread nothing), so only other links emit this.
     void textMessageReceived(const QString &message);
     void bytesWritten(qint64 bytes);
+    // A block was not sent (`sendFileBlock`); emitted after the `bytesWritten` of everything queued before it.
+    void fileBlockFailed(const FileBlockFailure &failure);
     // Emitted once, when the link's stream has ended: Normal after a close from either side, Error otherwise.
     void completed(PeerLink::Completion how);
 

@@ -17,7 +17,7 @@ WebSocketLink::WebSocketLink(LinkIoThread io, std::shared_ptr<LinkSession> sessi
     , _session(std::move(session))
     , _mailbox(EventLoopMailbox::create())
 {
-    _session->start(_mailbox, this);
+    _session->start(_mailbox, this, _io.fileReads().get_executor());
 }
 
 WebSocketLink::~WebSocketLink()
@@ -29,20 +29,18 @@ WebSocketLink::~WebSocketLink()
 
 void WebSocketLink::sendBinaryMessage(const QByteArray &message)
 {
-    sendPreparedMessage({ message, std::nullopt });
+    if (isCompleted())
+        return;
+    _bytesToWrite += message.size();
+    _session->send(message);
 }
 
-MessagePreparation WebSocketLink::preparation() const
-{
-    return { _session->masks() };
-}
-
-void WebSocketLink::sendPreparedMessage(const PreparedMessage &message)
+void WebSocketLink::sendFileBlock(const FileBlock &block)
 {
     if (isCompleted())
         return;
-    _bytesToWrite += message.bytes.size();
-    _session->send(message);
+    _bytesToWrite += block.size;
+    _session->sendFileBlock(block);
 }
 
 qint64 WebSocketLink::bytesToWrite() const
@@ -103,6 +101,11 @@ void WebSocketLink::onBytesWritten(qint64 bytes)
 {
     _bytesToWrite -= bytes;
     Q_EMIT bytesWritten(bytes);
+}
+
+void WebSocketLink::onFileBlockFailed(const FileBlockFailure &failure)
+{
+    Q_EMIT fileBlockFailed(failure);
 }
 
 void WebSocketLink::onFinished(Completion how)

@@ -23,8 +23,7 @@ public:
     ~WebSocketLink() override;
 
     void sendBinaryMessage(const QByteArray &message) override;
-    MessagePreparation preparation() const override;
-    void sendPreparedMessage(const PreparedMessage &message) override;
+    void sendFileBlock(const FileBlock &block) override;
     qint64 bytesToWrite() const override;
     void setReceivePaused(bool paused) override;
     void close() override;
@@ -39,6 +38,7 @@ protected:
 private:
     void onBinaryMessage(const QByteArray &message) override;
     void onBytesWritten(qint64 bytes) override;
+    void onFileBlockFailed(const FileBlockFailure &failure) override;
     void onFinished(Completion how) override;
     void _deliver(const QByteArray &message);
     void _releaseHeld();

@@ -5,7 +5,11 @@
 #include <QSignalSpy>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QTemporaryDir>
 #include <QTest>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace {
 
@@ -70,6 +74,28 @@ struct RawPeer {
         return received + socket.readAll();
     }
 };
+
+// A file of `size` patterned bytes at `path`, open for reading as a link's blocks read it; `uncached`: written back
+// and dropped from the page cache, so the link reads it from the disk.
+std::shared_ptr<const OwnedDescriptor> patternFile(const QString &path, qint64 size, bool uncached = false)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return nullptr;
+    for (qint64 i = 0; i < size; ++i)
+        file.putChar(char(i * 31 + 7));
+    file.close();
+    const OwnedDescriptor opened(::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC));
+    if (uncached && (::fdatasync(opened.get()) != 0 || ::posix_fadvise(opened.get(), 0, 0, POSIX_FADV_DONTNEED) != 0))
+        return nullptr;
+    return opened.get() < 0 ? nullptr : FileBlock::duplicate(opened.get());
+}
+
+QByteArray fileBytes(const QString &path, qint64 offset, qint64 size)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) && file.seek(offset) ? file.read(size) : QByteArray();
+}
 
 } // namespace
 
@@ -357,6 +383,99 @@ private Q_SLOTS:
         });
         QTRY_COMPARE(
             events, QStringList({ QStringLiteral("one"), QStringLiteral("two"), QStringLiteral("normal end") }));
+    }
+
+    void fileBlocksArriveWholeAndInOrderAmongMessages_data()
+    {
+        QTest::addColumn<bool>("clientSends");
+        QTest::addColumn<bool>("uncached");
+        QTest::newRow("client sends") << true << false;
+        QTest::newRow("server sends") << false << false;
+        QTest::newRow("client sends from the disk") << true << true;
+    }
+    // The link reads each block itself when its turn comes: from the page cache, or from the disk on the file-read
+    // thread. Small blocks share a write with the messages around them, a block larger than the link's buffer goes
+    // alone; each arrives as one message, in order, masked by the client and not by the server.
+    void fileBlocksArriveWholeAndInOrderAmongMessages()
+    {
+        QFETCH(bool, clientSends);
+        QFETCH(bool, uncached);
+        WsServer server(_io);
+        const auto [client, serverLink] = openLink(_io, server);
+        QVERIFY(client && serverLink);
+        const PeerLinkPtr &from = clientSends ? client : serverLink;
+        const PeerLinkPtr &to = clientSends ? serverLink : client;
+        QSignalSpy received(to.get(), &PeerLink::binaryMessageReceived);
+        QSignalSpy failed(from.get(), &PeerLink::fileBlockFailed);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("blocks.bin"));
+        constexpr qint64 size = 4 * 1024 * 1024;
+        const auto file = patternFile(path, size, uncached);
+        QVERIFY(file);
+
+        QList<QByteArray> sent;
+        qint64 offset = 0;
+        for (const qint64 block : { 3, 125, 126, 4095, 4097, 1024 * 1024, 1536 * 1024 }) {
+            from->sendBinaryMessage(QByteArray::number(block));
+            sent << QByteArray::number(block);
+            from->sendFileBlock({ file, offset, block, false });
+            sent << fileBytes(path, offset, block);
+            offset += block;
+        }
+        from->sendFileBlock({ file, offset, size - offset, true });
+        sent << fileBytes(path, offset, size - offset);
+        from->sendBinaryMessage("after");
+        sent << "after";
+
+        QTRY_COMPARE_WITH_TIMEOUT(received.size(), sent.size(), 30000);
+        for (qsizetype i = 0; i < sent.size(); ++i)
+            QCOMPARE(received.at(i).at(0).toByteArray(), sent.at(i));
+        QTRY_COMPARE(from->bytesToWrite(), 0);
+        QCOMPARE(failed.size(), 0);
+    }
+
+    void aBlockThatCannotBeReadWholeEndsTheLink_data()
+    {
+        QTest::addColumn<bool>("shorter");
+        QTest::newRow("the file ends within it") << true;
+        QTest::newRow("the file goes on after the last block") << false;
+    }
+    // The peer would take whatever follows for the rest of the body: the block is not sent, nor anything queued behind
+    // it, the link closes, and the sender learns why after everything before the block was written.
+    void aBlockThatCannotBeReadWholeEndsTheLink()
+    {
+        QFETCH(bool, shorter);
+        WsServer server(_io);
+        const auto [client, serverLink] = openLink(_io, server);
+        QVERIFY(client && serverLink);
+        QSignalSpy received(serverLink.get(), &PeerLink::binaryMessageReceived);
+        QSignalSpy peerDone(serverLink.get(), &PeerLink::completed);
+        QSignalSpy done(client.get(), &PeerLink::completed);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("short.bin"));
+        const auto file = patternFile(path, 1000);
+        QVERIFY(file);
+        qint64 writtenAtFailure = -1;
+        qint64 written = 0;
+        connect(client.get(), &PeerLink::bytesWritten, this, [&written](qint64 bytes) { written += bytes; });
+        FileBlockFailure failure;
+        connect(client.get(), &PeerLink::fileBlockFailed, this, [&](const FileBlockFailure &why) {
+            failure = why;
+            writtenAtFailure = written;
+        });
+
+        client->sendBinaryMessage("header");
+        client->sendFileBlock({ file, 0, 600, false });
+        client->sendFileBlock({ file, 600, shorter ? 500 : 300, true });
+        client->sendBinaryMessage("next header");
+
+        QTRY_COMPARE(done.size(), 1);
+        QTRY_COMPARE(peerDone.size(), 1);
+        QCOMPARE(writtenAtFailure, 6 + 600);
+        QCOMPARE(failure.kind, shorter ? FileBlockFailure::Kind::Shorter : FileBlockFailure::Kind::Longer);
+        QCOMPARE(received.size(), 2);
+        QCOMPARE(received.at(0).at(0).toByteArray(), QByteArray("header"));
+        QCOMPARE(received.at(1).at(0).toByteArray(), fileBytes(path, 0, 600));
     }
 
     void connectionDroppedWithoutCloseEndsWithError()

@@ -177,8 +177,8 @@ private Q_SLOTS:
         QVERIFY(link.isUp());
         _alice->service.connect(link.first);
         _bob->service.connect(link.second);
-        const QStringList files { _file(u"empty.bin"_s, 0), _file(u"one.bin"_s, 1, 1), _file(u"three.txt"_s, 3, 3),
-            _file(u"ten.bin"_s, 10 * MiB, 10) };
+        const QStringList files { _file(u"empty.bin"_s, 0), _file(u"ten.bin"_s, 10 * MiB, 10),
+            _file(u"one.bin"_s, 1, 1), _file(u"three.txt"_s, 3, 3) };
 
         _alice->service.sendText(u"plain"_s);
         _alice->service.sendText(u"Привет, мир 👋🏽 \"quoted\"\n"_s);
@@ -186,14 +186,15 @@ private Q_SLOTS:
             _alice->service.sendFile(path);
         _alice->service.sendText(u"done"_s);
         _bob->service.sendText(u"ответ ✅"_s);
-        _bob->service.sendFile(files.at(2));
+        _bob->service.sendFile(files.at(3));
 
         QTRY_COMPARE_WITH_TIMEOUT(_bob->outcomes.size(), 8, 30000);
-        // A text goes out right after the file in flight (the empty one is done at once), before the files waiting.
+        // A text goes out right after the file in flight (the empty one is handed over at once, the large one is not),
+        // before the files waiting.
         QCOMPARE(describeEvents(*_bob, false),
             (QStringList { u"text:plain"_s, u"text:Привет, мир 👋🏽 \"quoted\"\n"_s,
-                u"file:empty.bin:received"_s, u"file:one.bin:received"_s, u"text:done"_s, u"file:three.txt:received"_s,
-                u"file:ten.bin:received"_s }));
+                u"file:empty.bin:received"_s, u"file:ten.bin:received"_s, u"text:done"_s, u"file:one.bin:received"_s,
+                u"file:three.txt:received"_s }));
         const QList<FileEntry> received = arrivedFiles(*_bob);
         for (int i = 0; i < files.size(); ++i) {
             QCOMPARE(QFileInfo(received.at(i).path).dir().absolutePath(), QDir(*_bob->paths.temporary).absolutePath());
@@ -204,7 +205,7 @@ private Q_SLOTS:
         QTRY_COMPARE(_alice->outcomes.size(), 6);
         QCOMPARE(describeEvents(*_alice, true),
             (QStringList {
-                u"file:empty.bin:sent"_s, u"file:one.bin:sent"_s, u"file:three.txt:sent"_s, u"file:ten.bin:sent"_s }));
+                u"file:empty.bin:sent"_s, u"file:ten.bin:sent"_s, u"file:one.bin:sent"_s, u"file:three.txt:sent"_s }));
         QCOMPARE(describeEvents(*_alice, false), (QStringList { u"text:ответ ✅"_s, u"file:three.txt:received"_s }));
     }
 
@@ -303,14 +304,10 @@ private Q_SLOTS:
     {
         QTest::addColumn<int>("waiting"); // small files behind the first
         QTest::addColumn<int>("cancelled"); // the index among them of the one cancelled
-        // The first file leaves room in the sender's read budget, so the files behind it are opened and read at once,
-        // as many as are read ahead at most.
-        QTest::newRow("read ahead") << 3 << 1;
-        QTest::newRow("beyond the files read ahead")
-            << int(FrameSender::maxFilesAhead) + 8 << int(FrameSender::maxFilesAhead) + 4;
+        QTest::newRow("right behind the file in flight") << 3 << 0;
+        QTest::newRow("far behind it") << 40 << 36;
     }
-    // A waiting file, read ahead of the link or not, leaves the queue without touching the link: the peer never hears
-    // of it and the rest go on, whole.
+    // A waiting file leaves the queue without touching the link: the peer never hears of it and the rest go on, whole.
     void cancellingAWaitingFileDropsItAlone()
     {
         QFETCH(int, waiting);
@@ -319,13 +316,14 @@ private Q_SLOTS:
         QVERIFY(link.isUp());
         _alice->service.connect(link.first);
         _bob->service.connect(link.second);
-        QStringList files { _file(u"first.bin"_s, MiB + MiB / 2) };
+        // Larger than what the sender hands the link ahead of the network, so the files behind it wait.
+        QStringList files { _file(u"first.bin"_s, FrameSender::maxBytesInFlight + MiB / 2) };
         for (int i = 0; i < waiting; ++i)
             files << _file(u"waiting-%1.bin"_s.arg(i), 10 + i, i);
 
         QFuture<void> sent = _alice->service.sendFiles(files);
-        // The rows, published before the event loop runs again: the first file's blocks have not come back from the
-        // reader yet, so every other file is still waiting.
+        // The rows, published before the event loop runs again: the first file is still in flight, so every other file
+        // is still waiting.
         _alice->service.publishPending();
         const FileEntryPtr dropped = startedFile(*_alice, 1 + cancelled);
         QVERIFY(dropped);
@@ -400,15 +398,17 @@ private Q_SLOTS:
         const FileEntryPtr atAlice = startedFile(*_alice);
         const FileEntryPtr atBob = startedFile(*_bob);
         QTRY_VERIFY(atBob->bytesDone > 0);
-        QCOMPARE(atAlice->state, FileState::Moving);
+        // The in-memory link takes the whole file at once, whatever the receiver's disk.
+        if (webSocket)
+            QCOMPARE(atAlice->state, FileState::Moving);
         if (senderCancels)
             _alice->service.cancel(atAlice);
         else
             _bob->service.cancel(atBob);
 
         QTRY_COMPARE_WITH_TIMEOUT(atAlice->state, FileState::Cancelled, 30000);
-        // On the in-memory link the sender handed the whole file over before the receiver cancelled, as a sender whose
-        // last blocks still wait in the network has: it learns all the same that the peer did not take the file.
+        // On the in-memory link the whole file left the sender before the receiver cancelled, as it does for a sender
+        // whose last blocks still wait in the kernel's buffers: it learns all the same that the peer did not take it.
         QTRY_COMPARE_WITH_TIMEOUT(atBob->state, FileState::Cancelled, 30000);
         QCOMPARE(atAlice->endedByPeer, !senderCancels);
         QCOMPARE(atBob->endedByPeer, senderCancels);
@@ -469,14 +469,14 @@ private Q_SLOTS:
 
         QTRY_COMPARE_WITH_TIMEOUT(_bob->outcomes.size(), 3, 30000);
         QCOMPARE(describeEvents(*_bob, false),
-            (QStringList { u"file:%1:received"_s.arg(name), u"text:after"_s, u"file:%1:received"_s.arg(name) }));
+            (QStringList { u"file:%1:received"_s.arg(name), u"file:%1:received"_s.arg(name), u"text:after"_s }));
         const QStringList expectedNames { name, stem + u" (1).txt"_s };
         const QDir temporary(*_bob->paths.temporary);
         QCOMPARE(temporary.entryList(QDir::Files | QDir::Hidden).size(), 2);
         QStringList savedNames;
         for (int i = 0; i < 2; ++i) {
             QCOMPARE(fileSha256(temporary.filePath(expectedNames.at(i))), contents.at(i));
-            const FileEntryPtr entry = std::get<FileEvent>(_bob->event(i * 2)).entry;
+            const FileEntryPtr entry = std::get<FileEvent>(_bob->event(i)).entry;
             QTRY_VERIFY(entry->isSaved);
             QCOMPARE(QFileInfo(entry->path).absolutePath(), QDir(downloads).absolutePath());
             QCOMPARE(fileSha256(entry->path), contents.at(i));

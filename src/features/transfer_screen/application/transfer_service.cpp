@@ -116,8 +116,16 @@ void TransferService::connect(PeerLinkPtr link)
         });
     QObject::connect(
         &served.worker, &ReceiveWorker::fileReceived, this, [this, &served](const QString &name, const QString &path) {
-            _inTurn([this, entry = std::exchange(served.receiving, nullptr), name, path] {
+            _inTurn([this, entry = std::exchange(served.receiving, nullptr), name, path,
+                        cancelled = served.cancelledReceiving] {
                 entry->name = name;
+                // Cancelled here while its last bytes were already on their way or waiting for the disk: the user
+                // asked not to have it, so nothing of it is kept.
+                if (cancelled) {
+                    QFile::remove(path);
+                    _publishStop(entry, FileState::Cancelled, false);
+                    return;
+                }
                 entry->path = path;
                 _finishFile(entry);
             });
