@@ -33,8 +33,9 @@ constexpr std::chrono::seconds droppedTextsReportPeriod(1);
 // fit in the block buffer (one 1 MiB block alone, or many small files' blocks).
 constexpr qint64 gatherBytes = 256 * 1024;
 // Written bytes are reported once the queue has run dry or this many have gathered: each report wakes the owner's
-// thread (one a block was a good part of a sender's CPU), and a sender refills the queue from them.
-constexpr qint64 reportBatchBytes = 4 * 1024 * 1024;
+// thread (one a block was a good part of a sender's CPU), and a sender refills the queue from them, so one that keeps
+// more than this queued hands over more before the link runs out.
+constexpr qint64 reportBatchBytes = 2 * 1024 * 1024;
 // When a file block has to wait for the disk, this much of the file after it is fetched into the page cache meanwhile.
 constexpr qint64 fetchAheadBytes = 8 * 1024 * 1024;
 // The block buffer: a sender's block fits (FrameSender::blockSize), and stays in the core's cache between the read and
@@ -165,9 +166,13 @@ void LinkSession::setReadPaused(bool paused)
 void LinkSession::close(CloseReason reason)
 {
     _post([reason](LinkSession &self) {
+        if (!self._closeWanted)
+            self._closeReason = reason;
         self._closeWanted = true;
         self._startCloseDeadline();
-        self._closeReason = reason;
+        // A cancelled file's frame cannot be finished: what is queued would only reach the peer as part of it.
+        if (reason == CloseReason::Cancelled)
+            self._dropQueue();
         self._closeIfDrained();
         // The close handshake completes on the read side, so read now whatever the owner asked.
         self._readMore();

@@ -97,18 +97,35 @@ QFuture<void> FrameSender::sendFile(const FileEntryPtr &entry)
 
 void FrameSender::cancel(const FileEntryPtr &entry)
 {
-    if (_streaming && _streaming->entry == entry) {
-        _stop(u"the file in flight was cancelled"_s, FileState::Cancelled, false);
+    const auto isEntry = [&](const auto &file) { return file.entry == entry; };
+    if ((_streaming && isEntry(*_streaming)) || std::any_of(_handedFiles.begin(), _handedFiles.end(), isEntry)) {
+        _cancelOnLink(entry);
         return;
     }
-    const auto waiting
-        = std::find_if(_files.begin(), _files.end(), [&](const FileJob &job) { return job.entry == entry; });
+    const auto waiting = std::find_if(_files.begin(), _files.end(), isEntry);
     if (waiting == _files.end())
         return;
     const FileJob dropped = *waiting;
     _files.erase(waiting);
     Q_EMIT fileStopped(dropped.entry, FileState::Cancelled, false);
     dropped.promise->finish();
+}
+
+void FrameSender::_cancelOnLink(const FileEntryPtr &entry)
+{
+    const QString reason = u"the link was ended to cancel %1"_s.arg(entry->name);
+    // The link drops what it holds, so the files handed over before the cancelled one that the network has not taken
+    // whole are cut short with it.
+    _link.cancelTransfer();
+    for (const OpenFile &file : std::exchange(_handedFiles, {})) {
+        const bool cancelled = file.entry == entry;
+        Q_EMIT fileStopped(file.entry, cancelled ? FileState::Cancelled : FileState::Failed, false);
+        if (cancelled)
+            file.promise->finish();
+        else
+            fail(*file.promise, reason);
+    }
+    _stop(reason, _streaming && _streaming->entry == entry ? FileState::Cancelled : FileState::Failed, false);
 }
 
 void FrameSender::_onCancelledByPeer()
@@ -118,7 +135,7 @@ void FrameSender::_onCancelledByPeer()
     // streaming; with none, the one the network took last, whose bytes were still on their way or waiting for the
     // peer's disk.
     if (!_handedFiles.empty()) {
-        const HandedFile cancelled = std::move(_handedFiles.front());
+        const OpenFile cancelled = std::move(_handedFiles.front());
         _handedFiles.pop_front();
         Q_EMIT fileStopped(cancelled.entry, FileState::Cancelled, true);
         cancelled.promise->finish();
@@ -147,21 +164,24 @@ void FrameSender::_onBlockFailed(const FileBlockFailure &failure)
 void FrameSender::_onWritten(qint64 bytes)
 {
     _written += bytes;
-    while (!_handedFiles.empty() && _handedFiles.front().endsAt <= _written) {
-        const HandedFile sent = std::move(_handedFiles.front());
+    while (!_handedFiles.empty() && _handedFiles.front().bodyStart + _handedFiles.front().size <= _written) {
+        const OpenFile sent = std::move(_handedFiles.front());
         _handedFiles.pop_front();
         _lastSent = sent.entry;
         Q_EMIT fileSent(sent.entry);
         sent.promise->finish();
     }
-    if (_streaming)
+    // The file the network is taking now.
+    if (!_handedFiles.empty())
+        _reportProgress(_handedFiles.front());
+    else if (_streaming)
         _reportProgress(*_streaming);
     _pump();
 }
 
 void FrameSender::_failHanded(const QString &reason)
 {
-    for (const HandedFile &file : std::exchange(_handedFiles, {})) {
+    for (const OpenFile &file : std::exchange(_handedFiles, {})) {
         Q_EMIT fileStopped(file.entry, FileState::Failed, false);
         fail(*file.promise, reason);
     }
@@ -181,13 +201,10 @@ void FrameSender::_stop(const QString &reason, FileState state, bool byPeer)
     if (_streaming) {
         OpenFile cut = std::move(*_streaming);
         _streaming.reset();
-        // The peer already expects the rest of the body; only ending the link tells it that nothing more will come,
-        // and whether this side cancelled.
+        // The peer already expects the rest of the body; only ending the link tells it that nothing more will come
+        // (a cancel has ended it already, saying so).
         qCWarning(lcTransfer) << "file send cut short, closing the link:" << reason;
-        if (state == FileState::Cancelled && !byPeer)
-            _link.cancelTransfer();
-        else
-            _link.close();
+        _link.close();
         Q_EMIT fileStopped(cut.entry, state, byPeer);
         // A cancelled file is not a failure to tell about: its row says what became of it.
         if (state == FileState::Cancelled)
@@ -314,7 +331,6 @@ void FrameSender::_reportProgress(OpenFile &current)
 
 void FrameSender::_finishHandingOver()
 {
-    OpenFile done = std::move(*_streaming);
+    _handedFiles.push_back(std::move(*_streaming));
     _streaming.reset();
-    _handedFiles.push_back(HandedFile { done.entry, done.promise, _handed });
 }

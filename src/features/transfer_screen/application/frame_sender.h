@@ -47,8 +47,8 @@ public:
     // network took the body's last byte (right after `fileSent`) or once the file was cancelled; fails when the file
     // cannot be read or the frame cannot be finished.
     QFuture<void> sendFile(const FileEntryPtr &entry);
-    // Drops a waiting file from the queue; for the file streaming, ends the link telling the peer it was cancelled
-    // (the body cannot stop halfway), which fails everything queued behind it.
+    // Drops a waiting file from the queue; for a file on the link, ends the link telling the peer it was cancelled
+    // (the body cannot stop halfway), which fails everything else the network has not taken whole.
     void cancel(const FileEntryPtr &entry);
     // Fails what is queued, streaming or handed over but not yet taken by the network; the link is closed if a frame
     // was cut short. Nothing is sent afterwards.
@@ -75,7 +75,8 @@ private:
         FileEntryPtr entry;
         std::shared_ptr<QPromise<void>> promise;
     };
-    // The file whose frame is on the link, with blocks left to hand over.
+    // A file whose frame is on the link: with blocks left to hand over, or handed over whole until the network has
+    // taken its last byte.
     struct OpenFile {
         // Shared with the blocks handed to the link.
         std::shared_ptr<const OwnedDescriptor> file;
@@ -89,15 +90,11 @@ private:
         qint64 bodyStart = 0;
         ProgressMeter meter;
     };
-    // A file handed over whole, until the network has taken its last byte.
-    struct HandedFile {
-        FileEntryPtr entry;
-        std::shared_ptr<QPromise<void>> promise;
-        qint64 endsAt = 0;
-    };
 
     // Ends what is streaming and queued as `state`, closing the link if a body was cut short.
     void _stop(const QString &reason, FileState state, bool byPeer);
+    // Ends the link under the entry, a file on it: streaming, or handed over but not taken whole by the network.
+    void _cancelOnLink(const FileEntryPtr &entry);
     void _onCancelledByPeer();
     void _onBlockFailed(const FileBlockFailure &failure);
     void _onWritten(qint64 bytes);
@@ -122,7 +119,7 @@ private:
     quint64 _lastTicket = 0;
     std::optional<OpenFile> _streaming;
     // In the order handed over.
-    std::deque<HandedFile> _handedFiles;
+    std::deque<OpenFile> _handedFiles;
     // Bytes handed to the link, and of those the bytes the network took, since the link's start.
     qint64 _handed = 0;
     qint64 _written = 0;
