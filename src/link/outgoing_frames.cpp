@@ -33,14 +33,6 @@ void appendHeader(QByteArray &to, qsizetype length, const std::optional<MaskKey>
         to.append(reinterpret_cast<const char *>(mask->data()), qsizetype(mask->size()));
 }
 
-} // namespace
-
-MaskKey freshMaskKey()
-{
-    const quint32 random = QRandomGenerator::global()->generate();
-    return { uchar(random), uchar(random >> 8), uchar(random >> 16), uchar(random >> 24) };
-}
-
 // Every byte a client sends is masked: built twice, for processors with AVX2 and for the others, the right one chosen
 // when the program starts.
 #if defined(__x86_64__) && defined(__has_attribute)
@@ -48,7 +40,7 @@ MaskKey freshMaskKey()
 __attribute__((target_clones("avx2", "default")))
 #endif
 #endif
-void applyMask(char *to, const char *from, std::size_t count, const MaskKey &key)
+void maskBytes(char *to, const char *from, std::size_t count, const MaskKey &key)
 {
     // Thirty-two bytes at a time, one AVX2 register or two SSE2 ones; the key repeats every four bytes.
     using Chunk = std::uint32_t __attribute__((vector_size(32)));
@@ -64,6 +56,21 @@ void applyMask(char *to, const char *from, std::size_t count, const MaskKey &key
     }
     for (; done < count; ++done)
         to[done] = char(from[done] ^ key[done % key.size()]);
+}
+
+} // namespace
+
+MaskKey freshMaskKey()
+{
+    const quint32 random = QRandomGenerator::global()->generate();
+    return { uchar(random), uchar(random >> 8), uchar(random >> 16), uchar(random >> 24) };
+}
+
+// The versions stay within this file: clang names a multi-versioned function apart from its plain declaration, so
+// calls from other files would find nothing.
+void applyMask(char *to, const char *from, std::size_t count, const MaskKey &key)
+{
+    maskBytes(to, from, count, key);
 }
 
 void OutgoingFrames::append(const QByteArray &message, std::optional<MaskKey> mask)
