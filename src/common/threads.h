@@ -2,7 +2,8 @@
 
 // Which thread runs what, and how work crosses between them. Every file that hands work to another thread points
 // here instead of explaining it again. Nothing is shared between threads but implicitly shared values (QByteArray,
-// QString) and objects whose every call is posted to their own thread.
+// QString), objects whose every call is posted to their own thread, and the descriptors of files being sent
+// (FileBlock), which are only read, at offsets of the reader's own.
 //
 // UI thread (the application's main thread): screens, controllers, services, the beacon sockets and every timer;
 // the UI-side halves of the WebSocket engine (WsServer, WsClient, WebSocketLink) and of the receive worker
