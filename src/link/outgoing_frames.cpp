@@ -33,14 +33,8 @@ void appendHeader(QByteArray &to, qsizetype length, const std::optional<MaskKey>
         to.append(reinterpret_cast<const char *>(mask->data()), qsizetype(mask->size()));
 }
 
-// Every byte a client sends is masked: built twice, for processors with AVX2 and for the others, the right one chosen
-// when the program starts.
-#if defined(__x86_64__) && defined(__has_attribute)
-#if __has_attribute(target_clones)
-__attribute__((target_clones("avx2", "default")))
-#endif
-#endif
-void maskBytes(char *to, const char *from, std::size_t count, const MaskKey &key)
+// Every byte a client sends is masked; the loop is built twice, for processors with AVX2 and for the others.
+[[gnu::always_inline]] inline void maskBytes(char *to, const char *from, std::size_t count, const MaskKey &key)
 {
     // Thirty-two bytes at a time, one AVX2 register or two SSE2 ones; the key repeats every four bytes.
     using Chunk = std::uint32_t __attribute__((vector_size(32)));
@@ -58,6 +52,13 @@ void maskBytes(char *to, const char *from, std::size_t count, const MaskKey &key
         to[done] = char(from[done] ^ key[done % key.size()]);
 }
 
+#if defined(__x86_64__)
+[[gnu::target("avx2")]] void maskBytesWithAvx2(char *to, const char *from, std::size_t count, const MaskKey &key)
+{
+    maskBytes(to, from, count, key);
+}
+#endif
+
 } // namespace
 
 MaskKey freshMaskKey()
@@ -66,10 +67,13 @@ MaskKey freshMaskKey()
     return { uchar(random), uchar(random >> 8), uchar(random >> 16), uchar(random >> 24) };
 }
 
-// The versions stay within this file: clang names a multi-versioned function apart from its plain declaration, so
-// calls from other files would find nothing.
+// Chosen here rather than by the loader (target_clones): its resolver runs before a sanitizer's runtime is up.
 void applyMask(char *to, const char *from, std::size_t count, const MaskKey &key)
 {
+#if defined(__x86_64__)
+    if (__builtin_cpu_supports("avx2"))
+        return maskBytesWithAvx2(to, from, count, key);
+#endif
     maskBytes(to, from, count, key);
 }
 
