@@ -166,13 +166,9 @@ void LinkSession::setReadPaused(bool paused)
 void LinkSession::close(CloseReason reason)
 {
     _post([reason](LinkSession &self) {
-        if (!self._closeWanted)
-            self._closeReason = reason;
         self._closeWanted = true;
         self._startCloseDeadline();
-        // A cancelled file's frame cannot be finished: what is queued would only reach the peer as part of it.
-        if (reason == CloseReason::Cancelled)
-            self._dropQueue();
+        self._closeReason = reason;
         self._closeIfDrained();
         // The close handshake completes on the read side, so read now whatever the owner asked.
         self._readMore();

@@ -74,8 +74,7 @@ public:
     void release(qint64 bytes);
     void setReadPaused(bool paused);
     enum class CloseReason { Normal, NotAllowed, Busy, Cancelled };
-    // Sends the close frame once every queued message has gone out; a cancel drops them instead. The first close
-    // asked for says why in the close frame.
+    // Sends the close frame once every queued message has gone out.
     void close(CloseReason reason);
     // The owner is gone: close the link politely if it is still open.
     void abandon();

@@ -48,8 +48,7 @@ public:
         close();
     }
     // Like `close`, telling the peer that this side's user cancelled the file in flight, which only ending the link can
-    // stop: what is still queued is dropped, since it would only reach the peer as part of that file. The peer's link
-    // completes Cancelled. A link that cannot say so just closes.
+    // stop; the peer's link completes Cancelled. A link that cannot say so just closes.
     virtual void cancelTransfer() { close(); }
     // The peer's IPv4 address as dotted text, "0.0.0.0" when unknown.
     virtual QString peerAddress() const = 0;

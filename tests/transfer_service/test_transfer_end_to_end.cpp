@@ -76,12 +76,6 @@ void slowDisk(qsizetype)
     QThread::msleep(15);
 }
 
-// Slow enough that the last MiB of a file wait in the sender's link for longer than a test's look at them takes.
-void verySlowDisk(qsizetype)
-{
-    QThread::msleep(100);
-}
-
 // Every entry of `directory`, hidden ones included.
 QStringList entriesOf(const QString &directory)
 {
@@ -128,9 +122,9 @@ private:
 
     // Gives Bob a slow disk and joins the two services by a new link of the row's kind; neither end when it could not
     // be opened.
-    LinkEnds _serviceLinkToSlowBob(BodyWriteHook disk = slowDisk)
+    LinkEnds _serviceLinkToSlowBob()
     {
-        _bob = std::make_unique<Peer>(_dir->filePath(u"bob"_s), std::move(disk));
+        _bob = std::make_unique<Peer>(_dir->filePath(u"bob"_s), slowDisk);
         const LinkEnds link = _link();
         if (link.isUp()) {
             _alice->service.connect(link.first);
@@ -382,12 +376,8 @@ private Q_SLOTS:
     void cancellingTheFileInFlightEndsTheLinkAndKeepsNothing_data()
     {
         QTest::addColumn<bool>("senderCancels");
-        QTest::addColumn<qint64>("size");
-        // The sender cancels once its last blocks are all handed to the link, which still holds them.
-        QTest::addColumn<bool>("handedOverWhole");
-        QTest::newRow("sender cancels") << true << 64 * MiB << false;
-        QTest::newRow("sender cancels a file handed over whole") << true << 40 * MiB << true;
-        QTest::newRow("receiver cancels") << false << 64 * MiB << false;
+        QTest::newRow("sender cancels") << true;
+        QTest::newRow("receiver cancels") << false;
     }
 
     // The body cannot stop halfway, so a cancel ends the link; both ends show the file cancelled, each knowing who
@@ -396,22 +386,18 @@ private Q_SLOTS:
     {
         QFETCH_GLOBAL(bool, webSocket);
         QFETCH(bool, senderCancels);
-        QFETCH(qint64, size);
-        QFETCH(bool, handedOverWhole);
         if (senderCancels && !webSocket)
             QSKIP("the in-memory link takes a whole file at once, so its sender has no file in flight for long");
-        const LinkEnds link = _serviceLinkToSlowBob(handedOverWhole ? verySlowDisk : slowDisk);
+        const LinkEnds link = _serviceLinkToSlowBob();
         QVERIFY(link.isUp());
         QSignalSpy aliceEnded(link.first.get(), &PeerLink::completed);
         QSignalSpy bobEnded(link.second.get(), &PeerLink::completed);
 
-        _alice->service.sendFile(_file(u"big.bin"_s, size));
+        _alice->service.sendFile(_file(u"big.bin"_s, 64 * MiB));
         QTRY_VERIFY(startedFile(*_bob));
         const FileEntryPtr atAlice = startedFile(*_alice);
         const FileEntryPtr atBob = startedFile(*_bob);
         QTRY_VERIFY(atBob->bytesDone > 0);
-        if (handedOverWhole)
-            QTRY_VERIFY_WITH_TIMEOUT(atAlice->bytesDone >= size - FrameSender::maxBytesInFlight, 30000);
         // The in-memory link takes the whole file at once, whatever the receiver's disk.
         if (webSocket)
             QCOMPARE(atAlice->state, FileState::Moving);

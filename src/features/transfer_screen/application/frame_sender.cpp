@@ -97,35 +97,19 @@ QFuture<void> FrameSender::sendFile(const FileEntryPtr &entry)
 
 void FrameSender::cancel(const FileEntryPtr &entry)
 {
-    const auto isEntry = [&](const auto &file) { return file.entry == entry; };
-    if ((_streaming && isEntry(*_streaming)) || std::any_of(_handedFiles.begin(), _handedFiles.end(), isEntry)) {
-        _cancelOnLink(entry);
+    if (_streaming && _streaming->entry == entry) {
+        _stop(u"the file in flight was cancelled"_s, FileState::Cancelled, false);
         return;
     }
-    const auto waiting = std::find_if(_files.begin(), _files.end(), isEntry);
+    // A file handed over whole is left to finish: its last blocks may be in the network already.
+    const auto waiting
+        = std::find_if(_files.begin(), _files.end(), [&](const FileJob &job) { return job.entry == entry; });
     if (waiting == _files.end())
         return;
     const FileJob dropped = *waiting;
     _files.erase(waiting);
     Q_EMIT fileStopped(dropped.entry, FileState::Cancelled, false);
     dropped.promise->finish();
-}
-
-void FrameSender::_cancelOnLink(const FileEntryPtr &entry)
-{
-    const QString reason = u"the link was ended to cancel %1"_s.arg(entry->name);
-    // The link drops what it holds, so the files handed over before the cancelled one that the network has not taken
-    // whole are cut short with it.
-    _link.cancelTransfer();
-    for (const OpenFile &file : std::exchange(_handedFiles, {})) {
-        const bool cancelled = file.entry == entry;
-        Q_EMIT fileStopped(file.entry, cancelled ? FileState::Cancelled : FileState::Failed, false);
-        if (cancelled)
-            file.promise->finish();
-        else
-            fail(*file.promise, reason);
-    }
-    _stop(reason, _streaming && _streaming->entry == entry ? FileState::Cancelled : FileState::Failed, false);
 }
 
 void FrameSender::_onCancelledByPeer()
@@ -201,10 +185,13 @@ void FrameSender::_stop(const QString &reason, FileState state, bool byPeer)
     if (_streaming) {
         OpenFile cut = std::move(*_streaming);
         _streaming.reset();
-        // The peer already expects the rest of the body; only ending the link tells it that nothing more will come
-        // (a cancel has ended it already, saying so).
+        // The peer already expects the rest of the body; only ending the link tells it that nothing more will come,
+        // and whether this side cancelled.
         qCWarning(lcTransfer) << "file send cut short, closing the link:" << reason;
-        _link.close();
+        if (state == FileState::Cancelled && !byPeer)
+            _link.cancelTransfer();
+        else
+            _link.close();
         Q_EMIT fileStopped(cut.entry, state, byPeer);
         // A cancelled file is not a failure to tell about: its row says what became of it.
         if (state == FileState::Cancelled)

@@ -47,8 +47,9 @@ public:
     // network took the body's last byte (right after `fileSent`) or once the file was cancelled; fails when the file
     // cannot be read or the frame cannot be finished.
     QFuture<void> sendFile(const FileEntryPtr &entry);
-    // Drops a waiting file from the queue; for a file on the link, ends the link telling the peer it was cancelled
-    // (the body cannot stop halfway), which fails everything else the network has not taken whole.
+    // Drops a waiting file from the queue; for the file streaming, ends the link telling the peer it was cancelled
+    // (the body cannot stop halfway), which fails everything queued behind it. A file handed over whole is left to
+    // finish.
     void cancel(const FileEntryPtr &entry);
     // Fails what is queued, streaming or handed over but not yet taken by the network; the link is closed if a frame
     // was cut short. Nothing is sent afterwards.
@@ -93,8 +94,6 @@ private:
 
     // Ends what is streaming and queued as `state`, closing the link if a body was cut short.
     void _stop(const QString &reason, FileState state, bool byPeer);
-    // Ends the link under the entry, a file on it: streaming, or handed over but not taken whole by the network.
-    void _cancelOnLink(const FileEntryPtr &entry);
     void _onCancelledByPeer();
     void _onBlockFailed(const FileBlockFailure &failure);
     void _onWritten(qint64 bytes);
