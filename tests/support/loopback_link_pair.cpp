@@ -24,6 +24,23 @@ void LoopbackLink::sendBinaryMessage(const QByteArray &message)
     if (_closing || isCompleted())
         return;
     _bytesToWrite += message.size();
+    if (_held)
+        _heldMessages.append(message);
+    else
+        _deliverLater(message);
+}
+
+void LoopbackLink::holdWrites(bool held)
+{
+    _held = held;
+    if (!held) {
+        for (const QByteArray &message : std::exchange(_heldMessages, {}))
+            _deliverLater(message);
+    }
+}
+
+void LoopbackLink::_deliverLater(const QByteArray &message)
+{
     QMetaObject::invokeMethod(
         this,
         [this, message] {

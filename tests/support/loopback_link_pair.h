@@ -26,15 +26,21 @@ public:
     void breakConnection();
     // Delivers a text message to the other end.
     void sendTextMessage(const QString &message);
+    // While held, messages sent here wait, counted in bytesToWrite, as behind a network that takes nothing; released,
+    // they go on in order.
+    void holdWrites(bool held);
 
 private:
     friend struct LoopbackLinkPair;
+    void _deliverLater(const QByteArray &message);
     void _closeAs(Completion how);
     void _finishBoth(Completion how);
 
     QPointer<LoopbackLink> _peer;
     qint64 _bytesToWrite = 0;
     bool _closing = false;
+    bool _held = false;
+    QList<QByteArray> _heldMessages;
 };
 
 struct LoopbackLinkPair {

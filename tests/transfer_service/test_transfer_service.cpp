@@ -208,6 +208,25 @@ private Q_SLOTS:
         QVERIFY(futureFailed(side.service.sendFile(_file(u"later.bin"_s, 1))));
     }
 
+    // A file counts as sent once the link has written its last byte: handed over whole is not enough, since the link
+    // can still end first.
+    void aFileTheLinkHasNotWrittenIsNotSentAndFailsWithTheLink()
+    {
+        Side side(_dir->path());
+        LoopbackLinkPair pair;
+        pair.first->holdWrites(true);
+        side.service.connect(pair.first);
+
+        QFuture<void> sent = side.service.sendFile(_file(u"small.bin"_s, 1000));
+        QTest::qWait(100);
+        QVERIFY(!sent.isFinished());
+        pair.first->breakConnection();
+
+        QVERIFY(waitForFuture(sent));
+        QVERIFY(futureFailed(sent));
+        QCOMPARE(side.outcomes.size(), 0);
+    }
+
     void replacingLinkFailsSendInProgress()
     {
         Side side(_dir->path());
