@@ -4,9 +4,10 @@
 
 namespace {
 
-// A burst of small messages (thousands of texts) would otherwise hold the thread until the last one: timers and
-// painting wait no longer than this between turns.
-constexpr qint64 drainSliceNs = 5 * 1000 * 1000;
+// A burst of small messages (thousands of texts) would otherwise hold the thread until the last one. Several mailboxes
+// drain in one turn of the event loop when a burst flows through them all (a link's, its receive worker's, the
+// service's), and their slices add up: at 5 ms each, the receiving UI thread's timers waited up to 23 ms.
+constexpr qint64 drainSliceNs = 2 * 1000 * 1000;
 
 } // namespace
 

@@ -616,7 +616,8 @@ class EndToEnd:
         alpha, beta = self.peers["alpha"], self.peers["beta"]
         self.connect(alpha, beta, BETA[1])
         big = os.path.join(alpha.host.outbox, "interrupted-a.bin")
-        write_random(big, 50 * MiB)
+        # Large enough to be still on its way when beta is killed, however quick the link.
+        write_random(big, 256 * MiB)
         alpha.do("answer-pick " + big)
         alpha.do("click attachButton")
         partial = os.path.join(beta.host.app_temp, "interrupted-a.bin")
