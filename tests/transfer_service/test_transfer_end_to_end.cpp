@@ -345,8 +345,8 @@ private Q_SLOTS:
         QVERIFY(!link.first->isCompleted());
     }
 
-    // Many files picked at once are read ahead of the link, a budget's worth at a time: each arrives whole and in the
-    // order picked, a large one among them included, and one that cannot be read fails alone.
+    // Many files picked at once are handed to the link a budget's worth at a time, dozens of small ones together: each
+    // arrives whole and in the order picked, a large one among them included, and one that cannot be read fails alone.
     void manyFilesPickedAtOnceArriveWholeInOrder()
     {
         const LinkEnds link = _link();
