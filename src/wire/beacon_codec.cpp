@@ -1,5 +1,7 @@
 #include "wire/beacon_codec.h"
 
+#include "wire/utf8_text.h"
+
 #include <nlohmann/json.hpp>
 
 #include <array>
@@ -13,8 +15,7 @@ using Json = nlohmann::ordered_json;
 
 QString textOf(const Json &value)
 {
-    const auto &utf8 = value.get_ref<const std::string &>();
-    return QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size()));
+    return utf8Text(value.get_ref<const std::string &>());
 }
 
 // JSON numbers come as signed, unsigned or floating values; a port is any signed 64-bit integer, fractions cut

@@ -3,6 +3,7 @@
 #include "common/file_names.h"
 #include "common/logging.h"
 #include "wire/transfer_frames.h"
+#include "wire/utf8_text.h"
 
 #include <QtEndian>
 
@@ -105,7 +106,7 @@ const Json *member(const Json &object, const char *key)
 
 QString toQString(const Json &string)
 {
-    return QString::fromStdString(string.get_ref<const std::string &>());
+    return utf8Text(string.get_ref<const std::string &>());
 }
 
 // Which file a received name stands for decides where it is written; a name that stands for none is malformed.

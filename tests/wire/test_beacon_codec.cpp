@@ -48,6 +48,9 @@ private Q_SLOTS:
                                       << qint64(1) << u"к🙂"_s;
         QTest::newRow("empty texts") << QByteArray(R"({"room":"","port":0,"name":"","type":""})") << qint64(0)
                                      << QString();
+        QTest::newRow("a byte order mark leading the text is kept")
+            << QByteArray("{\"room\":\"\xEF\xBB\xBFr\",\"port\":1,\"name\":\"n\",\"type\":\"t\"}") << qint64(1)
+            << u"\uFEFFr"_s;
         QTest::newRow("duplicate key: last wins")
             << QByteArray(R"({"room":"a","port":1,"name":"n","type":"t","room":"b"})") << qint64(1) << u"b"_s;
     }

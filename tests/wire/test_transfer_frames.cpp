@@ -45,6 +45,8 @@ private Q_SLOTS:
         QTest::newRow("spaces and newlines") << "{ \"type\" : \"text\",\n \"text\" : \"x\" }\n"_ba << u"x"_s;
         QTest::newRow("extra members") << R"({"id":7,"type":"text","meta":{"a":[1]},"text":"x"})"_ba << u"x"_s;
         QTest::newRow("escaped non-ASCII") << R"({"type":"text","text":"\u00e9\ud83d\udc4b"})"_ba << u"é👋"_s;
+        QTest::newRow("a leading byte order mark is kept")
+            << "{\"type\":\"text\",\"text\":\"\xEF\xBB\xBFx\"}"_ba << u"\uFEFFx"_s;
         // 00 00 01 00 announces 256 bytes, not 65,536 or 1.
         QTest::newRow("256-byte header") << R"({"type":"text","text":"x"})"_ba + QByteArray(256 - 26, ' ') << u"x"_s;
     }
