@@ -2,8 +2,8 @@
 
 #include <QStringDecoder>
 
-QString utf8Text(const std::string &utf8)
+QString utf8Text(QByteArrayView utf8)
 {
     QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::ConvertInitialBom);
-    return decoder.decode(QByteArrayView(utf8.data(), qsizetype(utf8.size())));
+    return decoder.decode(utf8);
 }

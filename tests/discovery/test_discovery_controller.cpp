@@ -98,6 +98,9 @@ private Q_SLOTS:
                                        << QStringLiteral("room-42") << QStringLiteral("Мой ноутбук");
         QTest::newRow("not UTF-8") << Txt { { QStringLiteral("name"), QByteArray("a\xff") } }
                                    << QStringLiteral("unknown") << QStringLiteral("a\uFFFD");
+        QTest::newRow("a leading byte order mark is kept")
+            << Txt { { QStringLiteral("name"), QByteArray("\xEF\xBB\xBFn") } } << QStringLiteral("unknown")
+            << QStringLiteral("\uFEFFn");
     }
 
     void dnsSdResultsBecomeRecords()

@@ -4,6 +4,7 @@
 #include "features/discovery_screen/application/beacon_reader.h"
 #include "features/discovery_screen/application/udp_socket_binding.h"
 #include "platform/dns_sd_browser.h"
+#include "wire/utf8_text.h"
 
 #include <QUdpSocket>
 
@@ -53,8 +54,8 @@ void PeerScan::_readBeacons()
 void PeerScan::_onServiceResolved(const ResolvedService &service)
 {
     // Read as the discovery controller reads it; DNS-SD says nothing of the type.
-    const QString name = QString::fromUtf8(service.txt.value(u"name"_s, service.hostName.toUtf8()));
-    const QString room = QString::fromUtf8(service.txt.value(u"room"_s, service.hostName.toUtf8()));
+    const QString name = utf8Text(service.txt.value(u"name"_s, service.hostName.toUtf8()));
+    const QString room = utf8Text(service.txt.value(u"room"_s, service.hostName.toUtf8()));
     _add({ name, room, QString(), service.hostName, service.port });
 }
 

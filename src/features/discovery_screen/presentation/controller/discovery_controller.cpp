@@ -8,6 +8,7 @@
 #include "link/ws_server.h"
 #include "platform/device_information.h"
 #include "platform/dns_sd_browser.h"
+#include "wire/utf8_text.h"
 
 using namespace Qt::StringLiterals;
 
@@ -99,7 +100,7 @@ void DiscoveryController::_onServiceResolved(const ResolvedService &service)
             if (entry == service.txt.constEnd())
                 return std::nullopt;
             // Invalid UTF-8 turns into replacement characters rather than dropping the peer.
-            return QString::fromUtf8(*entry);
+            return utf8Text(*entry);
         };
         _merge(DeviceInfo({
             .roomCode = txtText(QStringLiteral("room")).value_or(QStringLiteral("unknown")),
