@@ -166,12 +166,8 @@ void LinkSession::setReadPaused(bool paused)
 void LinkSession::close(CloseReason reason)
 {
     _post([reason](LinkSession &self) {
-        self._closeWanted = true;
-        self._startCloseDeadline();
         self._closeReason = reason;
-        self._closeIfDrained();
-        // The close handshake completes on the read side, so read now whatever the owner asked.
-        self._readMore();
+        self._startClosing();
     });
 }
 
@@ -180,11 +176,17 @@ void LinkSession::abandon()
     _post([](LinkSession &self) {
         self._events = nullptr;
         self._dropQueue();
-        self._closeWanted = true;
-        self._startCloseDeadline();
-        self._closeIfDrained();
-        self._readMore();
+        self._startClosing();
     });
+}
+
+void LinkSession::_startClosing()
+{
+    _closeWanted = true;
+    _startCloseDeadline();
+    _closeIfDrained();
+    // The close handshake completes on the read side, so read now whatever the owner asked.
+    _readMore();
 }
 
 void LinkSession::_post(std::function<void(LinkSession &)> work)
@@ -354,9 +356,7 @@ void LinkSession::_failBlock(const FileBlockFailure &failure)
     qCWarning(lcLink, "file block not sent to %s, closing the link", qUtf8Printable(_peerAddress));
     _failure = failure;
     _dropQueue();
-    _closeWanted = true;
-    _startCloseDeadline();
-    _readMore();
+    _startClosing();
 }
 
 void LinkSession::_reportFailure()

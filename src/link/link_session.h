@@ -68,8 +68,6 @@ public:
     // Sends the block's bytes as one message, or drops it and everything queued behind it, closes and reports why
     // (PeerLink::sendFileBlock).
     void sendFileBlock(const FileBlock &block);
-    // Whether what this side sends is masked (the client's side); any thread.
-    bool masks() const { return _role == boost::beast::role_type::client; }
     // The owner has taken `bytes` of delivered messages off the session's account.
     void release(qint64 bytes);
     void setReadPaused(bool paused);
@@ -82,6 +80,8 @@ public:
 private:
     using Outgoing = std::variant<QByteArray, FileBlock>;
 
+    // Whether what this side sends is masked (the client's side).
+    bool masks() const { return _role == boost::beast::role_type::client; }
     void _post(std::function<void(LinkSession &)> work);
     void _queue(Outgoing outgoing);
     void _takeInbox();
@@ -89,6 +89,8 @@ private:
     void _onRead(boost::beast::error_code error, std::size_t bytes);
     void _dropText();
     void _startCloseDeadline();
+    // Sends the close frame once nothing is left to write; the connection is dropped after the deadline.
+    void _startClosing();
     void _writeNext();
     // Adds the block at the front of the queue to the write being gathered; false while it cannot be added yet (no
     // room, or its bytes are not read yet) or at all (it failed).
